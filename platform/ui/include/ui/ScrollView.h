@@ -1,5 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "ui/Alignment.h"
+#include "ui/Identity.h"
 #include "ui/View.h"
 
 namespace ui {
@@ -15,5 +21,24 @@ inline AnyView ScrollView(AnyView content) {
 }
 
 inline constexpr double kScrollIndicatorThickness = 3;
+
+namespace detail {
+struct NodeHandle;
+}
+
+// Scrolls the scroll views inside a ScrollViewReader (after the next layout) so that the
+// view with explicit identity `id` (`.id(...)`, ForEach) shows: without an anchor by the
+// least movement (none when it already shows), with one by putting the same unit point of
+// the view and of the viewport together. Unknown identities do nothing.
+class ScrollViewProxy {
+ public:
+  explicit ScrollViewProxy(std::weak_ptr<detail::NodeHandle> reader) : reader_(std::move(reader)) {}
+  void scrollTo(Identity id, std::optional<UnitPoint> anchor = std::nullopt) const;
+
+ private:
+  std::weak_ptr<detail::NodeHandle> reader_;
+};
+
+AnyView ScrollViewReader(std::function<AnyView(ScrollViewProxy)> content);
 
 }  // namespace ui
