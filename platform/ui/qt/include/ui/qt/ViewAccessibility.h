@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,8 +34,17 @@ class AccessibleTree {
   const std::vector<AccessibleElement>& childrenOf(const AccessibleElement& element);
 
   void focusMoved();
-  // A frame changed the tree: tell the reader what changed in what it has looked at.
+  // A frame changed the tree: tell the reader what changed in what it has looked at, and which
+  // rows of the lists became the selected ones.
   void frameSettled();
+  // Has the reader say `message` once: a notification that shows, last among the window's
+  // elements, until the next one (or a while).
+  void announce(const std::string& message);
+  // The notification standing now, if any.
+  QAccessibleInterface* announcement() const;
+
+  // Whether the element is the one the reader was last told has the keyboard.
+  bool isFocused(const AccessibleElement& element) const;
 
  private:
   struct Listed {
@@ -43,9 +54,20 @@ class AccessibleTree {
   using Key = std::pair<const void*, int>;
   static Key keyOf(const AccessibleElement& e) { return {e.key(), e.part()}; }
 
+  void tellChildren(std::map<Key, QAccessible::Id>& gone);
+  void tellSelections();
+  // The interface that has the keyboard in this window: a hosted widget's, or an element's.
+  QAccessibleInterface* keyboardOwner();
+  void dropAnnouncement();
+
   ViewWidget& view_;
   std::map<Key, QAccessible::Id> made_;
   std::map<Key, Listed> listed_;
+  // The selected row of each list seen, by the list.
+  std::map<const void*, std::pair<AccessibleElement, AccessibleElement>> selectedRows_;
+  std::optional<Key> focused_;
+  QAccessible::Id announcement_ = 0;
+  std::uint64_t announcements_ = 0;
 };
 
 // Lets Qt find the interfaces of view widgets and of the windows that hold them. Once.
