@@ -101,6 +101,11 @@ TEST_F(RecorderTest, RecordingPausesHotKeysAndEveryWayOutResumesThem) {
   recorder->focusGained();
   EXPECT_TRUE(handle(key(Key::tab, 0, SpecialKey::tab))) << "Tab moves the focus on";
   EXPECT_FALSE(isPaused());
+  recorder->focusGained();
+  EXPECT_TRUE(handle(key(Key::tab, Flags::shift, SpecialKey::tab)))
+      << "Shift+Tab moves the focus back";
+  EXPECT_FALSE(recorder->isRecording());
+  EXPECT_FALSE(isPaused());
 
   // The window went to the background: the global hot key must work again.
   recorder->focusGained();
@@ -146,8 +151,7 @@ TEST_F(RecorderTest, KeysWithoutARealModifierAreRefusedButFunctionKeys) {
   EXPECT_FALSE(handle(key(Key::a, Flags::shift)));
   EXPECT_FALSE(handle(key(Key::a, Flags::capsLock | Flags::numericPad)));
   EXPECT_FALSE(handle(key(Key::delete_, Flags::shift, SpecialKey::delete_)));
-  EXPECT_FALSE(handle(key(Key::tab, Flags::shift, SpecialKey::tab)));
-  EXPECT_EQ(beeps, 5);
+  EXPECT_EQ(beeps, 4);
   EXPECT_TRUE(recorder->isRecording());
   EXPECT_EQ(panel.shortcut(), Shortcut(Key::space, Flags(Flags::option)));
 
