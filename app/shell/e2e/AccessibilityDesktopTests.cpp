@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QWidget>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -278,10 +280,19 @@ class ScreenReaderDesktop : public ::testing::Test {
   // Types `command` into the input line and sends it; true once the request ended.
   bool send(const std::string& command) {
     keys->type(command);
-    if (!pumpUntil([&] { return chat().command.get() == command; })) return false;
+    if (!pumpUntil([&] { return chat().command.get() == command; })) {
+      ADD_FAILURE() << "typed \"" << chat().command.get() << "\", not \"" << command << "\"";
+      return false;
+    }
+    const std::size_t asked = streamRequests();
     keys->stroke(shelltest::Keyboard::kReturn);
-    return pumpUntil([&] { return chat().isLoading.get(); }, 5s) &&
-           pumpUntil([&] { return !chat().isLoading.get(); }, 30s);
+    return pumpUntil([&] { return streamRequests() > asked && !chat().isLoading.get(); }, 30s);
+  }
+  std::size_t streamRequests() const {
+    std::size_t n = 0;
+    for (const auto& r : server.requests(testsupport::kChatPath))
+      if (json::parse(r.body, nullptr, false).value("stream", false)) ++n;
+    return n;
   }
   void closeProgram() {
     if (!program) return;
@@ -712,4 +723,147 @@ TEST_F(ScreenReaderDesktop, TabReachesTheLinksAndCopyButtonsOfAnAnswer) {
   EXPECT_LT(at("link a second link"), std::ptrdiff_t(heard.size())) << all;
   closeProgram();
 }
+
+// speech-dispatcher as Orca speaks through it, its sound going nowhere (libao's null driver) and
+// every message it is given kept in its log: what Orca says, as the speech server hears it.
+class SpeechServer {
+ public:
+  explicit SpeechServer(const std::filesystem::path& folder)
+      : folder_(prepared(folder)),
+        program_({"speech-dispatcher", "--run-single", "--log-level", "5", "--log-dir",
+                  folder_.string(), "--communication-method", "unix_socket", "--socket-path",
+                  socket().string(), "--timeout", "0", "--config-dir", (folder_ / "conf").string()},
+                 testsupport::StartedProgram::Output::discarded, {"HOME=" + folder_.string()}) {}
+
+  std::filesystem::path socket() const { return folder_ / "speechd.sock"; }
+  bool ready() const {
+    return pumpUntil([&] { return std::filesystem::exists(socket()); }, 10s);
+  }
+  // What it was given to say, in order, without the markup Orca puts around it.
+  std::vector<std::string> said() const {
+    std::vector<std::string> out;
+    std::ifstream in(folder_ / "speech-dispatcher.log");
+    const std::string mark = "Queueing message |";
+    for (std::string line; std::getline(in, line);) {
+      const auto at = line.find(mark);
+      if (at == std::string::npos) continue;
+      const auto end = line.rfind("| with priority");
+      if (end == std::string::npos || end < at + mark.size()) continue;
+      std::string text;
+      bool inTag = false;
+      for (char c : line.substr(at + mark.size(), end - at - mark.size())) {
+        if (c == '<') inTag = true;
+        if (!inTag) text += c;
+        if (c == '>') inTag = false;
+      }
+      out.push_back(text);
+    }
+    return out;
+  }
+
+ private:
+  static std::filesystem::path prepared(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder / "conf" / "modules");
+    std::ofstream(folder / "conf" / "speechd.conf")
+        << "AudioOutputMethod \"libao\"\n"
+           "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
+           "DefaultModule espeak-ng\n";
+    std::ofstream(folder / "conf" / "modules" / "espeak-ng.conf");
+    std::ofstream(folder / ".libao") << "default_driver=null\n";
+    return folder;
+  }
+  std::filesystem::path folder_;
+  testsupport::StartedProgram program_;
+};
+
+// Orca, the desktop's screen reader, on the tests' bus, speaking through `speech`.
+class Orca {
+ public:
+  Orca(const testsupport::AccessibilityBusSandbox& bus, const SpeechServer& speech)
+      : program_({"/usr/bin/orca", "--disable=braille", "--disable=braille-monitor"},
+                 testsupport::StartedProgram::Output::discarded, environment(bus, speech)) {}
+
+  bool started() const { return program_.started(); }
+  pid_t pid() const { return program_.pid(); }
+
+ private:
+  static std::vector<std::string> environment(const testsupport::AccessibilityBusSandbox& bus,
+                                              const SpeechServer& speech) {
+    auto environment = bus.environment();
+    environment.push_back("GSETTINGS_BACKEND=memory");
+    environment.push_back("SPEECHD_ADDRESS=unix_socket:" + speech.socket().string());
+    return environment;
+  }
+  testsupport::StartedProgram program_;
+};
+
+TEST_F(ScreenReaderDesktop, OrcaSaysTheSelectedRowsTheAnswerDoneAndTheError) {
+  if (::access("/usr/bin/orca", X_OK) != 0) GTEST_SKIP() << "Orca is not installed";
+  shelltest::serveChat(server, {"Orca ", "hears ", "this."}, "\U0001F9EA Orca");
+  SpeechServer speech(home.path() / "speech");
+  ASSERT_TRUE(speech.ready()) << "speech-dispatcher did not start";
+  Orca orca(bus, speech);
+  ASSERT_TRUE(orca.started());
+  // Orca takes its time on a loaded machine: each step waits until it has been said.
+  std::size_t from = 0;
+  auto says = [&](const std::string& what) {
+    std::string heard;
+    const bool said = pumpUntil(
+        [&] {
+          heard.clear();
+          for (const auto& s : speech.said()) heard += s + "\n";
+          const auto at = heard.find(what, from);
+          if (at == std::string::npos) return false;
+          from = at + what.size();
+          return true;
+        },
+        30s);
+    if (!said) ADD_FAILURE() << "Orca did not say \"" << what << "\"; it said:\n" << heard;
+    return said;
+  };
+  ASSERT_TRUE(says("Screen reader on"));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(says("Quillcast frame"));
+  const json tree = reader->tree();
+  const json* list = findElement(tree, "list");
+  ASSERT_TRUE(list) << listing(tree);
+  const auto rows = namesOf(*list, "list item");
+  ASSERT_GE(rows.size(), 3u);
+  keys->stroke(kDown);
+  EXPECT_TRUE(says(rows[1]));
+  keys->stroke(kDown);
+  EXPECT_TRUE(says(rows[2]));
+  keys->stroke(kUp);
+  EXPECT_TRUE(says(rows[1]));
+
+  ASSERT_TRUE(send("tell orca"));
+  EXPECT_TRUE(says("Answer complete"));
+  server.reply(testsupport::kChatPath,
+               {401, R"({"error":{"message":"Incorrect API key"}})", "application/json", {}});
+  keys->stroke(shelltest::Keyboard::kEscape);
+  ASSERT_TRUE(pumpUntil([&] { return chat().messages->empty(); }));
+  ASSERT_TRUE(send("again"));
+  EXPECT_TRUE(says(chat().error.get()));
+  closeProgram();
+
+  // The prompt editor's list, which has the keyboard itself.
+  ui::qt::ViewWidget* editor = open("PromptEditor");
+  ASSERT_NE(editor, nullptr);
+  const json editorTree = windowTree("Prompt Editor");
+  const json* presets = findElement(editorTree, "list");
+  ASSERT_TRUE(presets) << listing(editorTree);
+  const auto names = namesOf(*presets, "list item");
+  ASSERT_GE(names.size(), 2u);
+  ASSERT_TRUE(editor->host().focus(ui::Identity("promptEditor.list")));
+  EXPECT_TRUE(says("List with"));
+  keys->stroke(kDown);
+  EXPECT_TRUE(says(names[1]));
+  keys->stroke(kUp);
+  EXPECT_TRUE(says(names[0]));
+  std::cout << "What Orca said:\n";
+  for (const auto& s : speech.said()) std::cout << "  " << s << "\n";
+  windows.close("PromptEditor");
+  pumpFor(100ms);
+}
+
 }  // namespace
