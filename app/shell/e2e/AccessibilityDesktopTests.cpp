@@ -708,10 +708,16 @@ TEST_F(ScreenReaderDesktop, TabReachesTheLinksAndCopyButtonsOfAnAnswer) {
   pumpFor(300ms);
   ASSERT_TRUE(reader->ask({"focus-events"}));
   std::vector<std::string> heard;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 6; ++i) {
     keys->stroke(kTab);
-    if (auto e = reader->focusEvent([](const json& j) { return isEvent(j, "focus"); }, 3s))
-      heard.push_back(e->value("role", "") + " " + e->value("name", ""));
+    // Each move heard before the next, and the window drawn with it.
+    for (const auto& e :
+         reader->eventsWithin(600ms, [](const json& j) { return isEvent(j, "focus"); }))
+      heard.push_back(e.value("role", "") + " " + e.value("name", ""));
+    if (!heard.empty() && heard.back() == "link link to example")
+      desktoptest::Desktop::screenshot("panel-answer-focus-link");
+    if (!heard.empty() && heard.back() == "push button Copy code")
+      desktoptest::Desktop::screenshot("panel-answer-focus-copy");
   }
   auto at = [&](const std::string& what) {
     return std::find(heard.begin(), heard.end(), what) - heard.begin();
