@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "ChatModelFixture.h"
-#include "accessibility/FakeTextTargets.h"
 #include "accessibility/FakeKeyEventPoster.h"
+#include "accessibility/FakeTextTargets.h"
 #include "appkit/FakePasteboard.h"
 #include "appkit/FakeWorkspace.h"
 #include "foundation/DispatchQueue.h"

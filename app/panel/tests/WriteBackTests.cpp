@@ -12,13 +12,17 @@ using accessibility::FakeTextTarget;
 
 // Each reason the panel gives is its own: a user reading it knows what happened.
 TEST(WriteBack, EveryOutcomeButWrittenSaysWhatHappenedInItsOwnWords) {
-  const WriteOutcome outcomes[] = {
-      WriteOutcome::unconfirmed,      WriteOutcome::terminal,
-      WriteOutcome::windowGone,       WriteOutcome::windowChanged,
-      WriteOutcome::windowUsed,       WriteOutcome::selectionChanged,
-      WriteOutcome::selectionNotCaptured, WriteOutcome::notAnswering,
-      WriteOutcome::refused,          WriteOutcome::noPlace,
-      WriteOutcome::putBack};
+  const WriteOutcome outcomes[] = {WriteOutcome::unconfirmed,
+                                   WriteOutcome::terminal,
+                                   WriteOutcome::windowGone,
+                                   WriteOutcome::windowChanged,
+                                   WriteOutcome::windowUsed,
+                                   WriteOutcome::selectionChanged,
+                                   WriteOutcome::selectionNotCaptured,
+                                   WriteOutcome::notAnswering,
+                                   WriteOutcome::refused,
+                                   WriteOutcome::noPlace,
+                                   WriteOutcome::putBack};
   std::set<std::string_view> said;
   for (const auto outcome : outcomes) {
     const auto status = writeBackStatus(outcome);

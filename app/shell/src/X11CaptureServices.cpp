@@ -2,8 +2,8 @@
 
 #include "accessibility/AtspiAccessibility.h"
 #include "accessibility/DesktopTextTargets.h"
-#include "accessibility/X11TextTargets.h"
 #include "accessibility/X11KeyEventPoster.h"
+#include "accessibility/X11TextTargets.h"
 #include "appkit/X11Workspace.h"
 
 namespace shell {
@@ -13,9 +13,9 @@ namespace {
 // accessibility bus first, X11 for what is not on it.
 struct X11TextTargetsHolder {
   X11TextTargetsHolder(std::shared_ptr<appkit::Pasteboard> clipboard,
-                         std::shared_ptr<appkit::Workspace> desktop,
-                         std::shared_ptr<accessibility::KeyEventPoster> poster,
-                         std::shared_ptr<accessibility::AtspiAccessibility> bus)
+                       std::shared_ptr<appkit::Workspace> desktop,
+                       std::shared_ptr<accessibility::KeyEventPoster> poster,
+                       std::shared_ptr<accessibility::AtspiAccessibility> bus)
       : pasteboard(std::move(clipboard)),
         workspace(std::move(desktop)),
         keys(std::move(poster)),

@@ -422,8 +422,7 @@ struct AtspiAccessibility::Worker {
     GErrorHolder roleError;
     if (atspi_accessible_get_role(focused, roleError.out()) != ATSPI_ROLE_PARAGRAPH) return {};
     GErrorHolder selectionsError;
-    if (atspi_text_get_n_selections(text, selectionsError.out()) != 0 || selectionsError)
-      return {};
+    if (atspi_text_get_n_selections(text, selectionsError.out()) != 0 || selectionsError) return {};
     GErrorHolder parentError;
     Ref<AtspiAccessible> parent(atspi_accessible_get_parent(focused, parentError.out()));
     if (!parent) return {};
@@ -736,8 +735,9 @@ struct AtspiAccessibility::Worker {
     if (!text) return WriteOutcome::windowGone;
     AXError failure = kAXErrorFailure;
     const auto now = wholeText(text.get(), failure);
-    if (!now) return goneAfter(failure, *remembered) ? WriteOutcome::windowGone
-                                                    : WriteOutcome::notAnswering;
+    if (!now)
+      return goneAfter(failure, *remembered) ? WriteOutcome::windowGone
+                                             : WriteOutcome::notAnswering;
     const int answerLength = static_cast<int>(foundation::utf8::characterCount(answer));
     if (pieceAt(text.get(), captured.start, answerLength) == answer) return WriteOutcome::written;
     if (*now == before) return WriteOutcome::refused;
@@ -767,8 +767,8 @@ struct AtspiAccessibility::Worker {
     const int answerLength = static_cast<int>(foundation::utf8::characterCount(answer));
     if (answerLength > 0 && pieceAt(text.get(), captured.start, answerLength) == answer) {
       GErrorHolder error;
-      atspi_editable_text_delete_text(editable.get(), captured.start,
-                                      captured.start + answerLength, error.out());
+      atspi_editable_text_delete_text(editable.get(), captured.start, captured.start + answerLength,
+                                      error.out());
     }
     GErrorHolder error;
     atspi_editable_text_insert_text(editable.get(), captured.start, captured.text.c_str(),
@@ -896,8 +896,7 @@ WriteOutcome AtspiAccessibility::replace(std::uint64_t text, const BusSelection&
     const auto waited = std::chrono::steady_clock::now() - start;
     // Unchanged: it ignored the write, and a paste may go in its place. Anything else: it
     // is on its way, or something else changed the text.
-    if (waited >= (now == WriteOutcome::refused ? kWriteShowsWithin : kWriteCompletesWithin))
-      break;
+    if (waited >= (now == WriteOutcome::refused ? kWriteShowsWithin : kWriteCompletesWithin)) break;
     std::this_thread::sleep_for(kReadBackInterval);
   }
   switch (now) {

@@ -89,8 +89,7 @@ class BusTextTarget : public TextTarget {
 
 }  // namespace
 
-DesktopTextTargets::DesktopTextTargets(std::shared_ptr<AtspiAccessibility> bus,
-                                       X11TextTargets& x11)
+DesktopTextTargets::DesktopTextTargets(std::shared_ptr<AtspiAccessibility> bus, X11TextTargets& x11)
     : bus_(std::move(bus)), x11_(x11) {}
 
 bool DesktopTextTargets::isProcessTrusted() {

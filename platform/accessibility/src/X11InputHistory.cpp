@@ -193,8 +193,7 @@ std::uint64_t X11InputHistory::mark() {
   return sequence_;
 }
 
-std::optional<bool> X11InputHistory::windowPressedBetween(xcb_window_t window,
-                                                          std::uint64_t since,
+std::optional<bool> X11InputHistory::windowPressedBetween(xcb_window_t window, std::uint64_t since,
                                                           std::uint64_t until) {
   if (!started_ || window == XCB_NONE) return std::nullopt;
   const xcb_window_t frame = topLevelOf(window);
@@ -203,8 +202,8 @@ std::optional<bool> X11InputHistory::windowPressedBetween(xcb_window_t window,
   if (forgot_ && (presses_.empty() || presses_.front().sequence > since + 1)) return std::nullopt;
   for (const auto& press : presses_) {
     if (press.sequence <= since || press.sequence > until) continue;
-    const bool to = press.key != 0 ? press.window == window
-                                   : press.window != XCB_NONE && press.window == frame;
+    const bool to =
+        press.key != 0 ? press.window == window : press.window != XCB_NONE && press.window == frame;
     if (to) return true;
   }
   return false;

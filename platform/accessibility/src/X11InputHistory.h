@@ -81,9 +81,9 @@ class X11InputHistory {
   int wake_[2] = {-1, -1};
   bool started_ = false;
   mutable std::mutex mutex_;
-  std::deque<Press> presses_;  // guarded by mutex_
-  bool forgot_ = false;        // guarded
-  Keys held_;                  // guarded
+  std::deque<Press> presses_;   // guarded by mutex_
+  bool forgot_ = false;         // guarded
+  Keys held_;                   // guarded
   std::uint64_t sequence_ = 0;  // guarded
   xcb_atom_t activeAtom_ = XCB_ATOM_NONE;
   xcb_window_t root_ = XCB_NONE;

@@ -102,8 +102,8 @@ X11WindowTarget::Look X11WindowTarget::lookNow() {
   look.title = x11::windowTitle(state.windows, window);
   // Only the window's own selection is asked when it was made; another program's owner is
   // not bothered.
-  const bool own = x11::belongsToWindow(state.windows, look.primaryOwner, window,
-                                        window_.processIdentifier);
+  const bool own =
+      x11::belongsToWindow(state.windows, look.primaryOwner, window, window_.processIdentifier);
   if (look.primaryOwner != XCB_NONE) {
     const auto pid = state.windows.cardinalProperty(look.primaryOwner, "_NET_WM_PID");
     look.primaryOurs = pid ? static_cast<int>(*pid) == ::getpid()
@@ -217,15 +217,14 @@ bool X11WindowTarget::isTerminal() {
     if (x11::isTerminalWindow(state_->windows, window)) return true;
     process = x11::clientProcess(state_->windows, window);
   }
-  if (window_.processIdentifier > 0 && holdsPseudoTerminal(window_.processIdentifier))
-    return true;
+  if (window_.processIdentifier > 0 && holdsPseudoTerminal(window_.processIdentifier)) return true;
   return process && *process != window_.processIdentifier && holdsPseudoTerminal(*process);
 }
 
 WriteOutcome X11WindowTarget::untouchedSince(std::uint64_t mark, std::uint64_t until) {
   if (!state_->input.ok()) return WriteOutcome::written;  // not known without XInput 2
-  const auto pressed = state_->input.windowPressedBetween(
-      static_cast<xcb_window_t>(window_.windowId), mark, until);
+  const auto pressed =
+      state_->input.windowPressedBetween(static_cast<xcb_window_t>(window_.windowId), mark, until);
   // Forgotten: too much went on to tell.
   return pressed.value_or(true) ? WriteOutcome::windowUsed : WriteOutcome::written;
 }
@@ -269,8 +268,7 @@ WriteOutcome X11WindowTarget::check() {
     known = capturedText_.has_value();
   }
   if (const auto look = compareLook(); look != WriteOutcome::written) return look;
-  if (const auto used = untouchedSince(since, state_->input.mark());
-      used != WriteOutcome::written)
+  if (const auto used = untouchedSince(since, state_->input.mark()); used != WriteOutcome::written)
     return used;
   // A capture that found nothing must not cost a selection that shows now.
   bool capturedNothing = !known;

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "accessibility/FakeKeyEventPoster.h"
-#include "accessibility/X11TextTargets.h"
 #include "accessibility/X11KeyEventPoster.h"
+#include "accessibility/X11TextTargets.h"
 #include "appkit/FakePasteboard.h"
 #include "appkit/FakeWorkspace.h"
 #include "appkit/X11Pasteboard.h"
@@ -106,8 +106,7 @@ TEST(X11TextTargets, SelectedTextIsThePrimarySelectionOfTheWindowInFrontOnly) {
     PrimaryOwner hung(app, {{"UTF8_STRING", testx11::utf8("x")}}, kEditorPid, true);
     options.selectionTimeout = 150ms;
     X11TextTargets impatient(clipboard, workspace, keys, options);
-    EXPECT_EQ(impatient.windowTarget(*front).value()->selection().error(),
-              kAXErrorCannotComplete);
+    EXPECT_EQ(impatient.windowTarget(*front).value()->selection().error(), kAXErrorCannotComplete);
   }
   {
     PrimaryOwner mine(app, {}, kEditorPid);
@@ -162,11 +161,9 @@ TEST(X11TextTargets, TerminalsAreKnownByTheirWindowClassOrTheirPseudoTerminal) {
   // Under any name, a process holding a pseudo-terminal's master side is a terminal.
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
-  EXPECT_TRUE(
-      ax.windowTarget({static_cast<int>(::getpid()), window}).value()->isTerminal());
+  EXPECT_TRUE(ax.windowTarget({static_cast<int>(::getpid()), window}).value()->isTerminal());
   ::close(master);
-  EXPECT_FALSE(
-      ax.windowTarget({static_cast<int>(::getpid()), window}).value()->isTerminal());
+  EXPECT_FALSE(ax.windowTarget({static_cast<int>(::getpid()), window}).value()->isTerminal());
 }
 
 TEST(X11TextTargets, WithoutDisplayNothingIsTrusted) {
@@ -274,7 +271,6 @@ TEST(X11TextTargets, AnAnswerNotFetchedStaysOnTheClipboardAndIsUnconfirmed) {
   EXPECT_EQ(field->paste("two"), WriteOutcome::written);
   EXPECT_EQ(clipboard.entries(), earlier);
 
-
   // The user copies something while the application is slow: it stays.
   clipboard.setEntries(earlier);
   keys.setOnPost([&](const KeyEvent& event) {
@@ -358,9 +354,10 @@ TEST(X11TextTargets, ASelectionTheCaptureDidNotFindIsNotReplaced) {
   appkit::FakeWorkspace workspace;
   FakeKeyEventPoster keys;
   X11TextTargets ax(clipboard, workspace, keys);
+  // Selected when the hot key came, and missed by a capture that was too slow for it.
+  PrimaryOwner shown(app, {{"UTF8_STRING", testx11::utf8("jumpd")}}, kEditorPid);
   const auto field = ax.windowTarget(editor).value();
   field->captured("");
-  PrimaryOwner shown(app, {{"UTF8_STRING", testx11::utf8("jumpd")}}, kEditorPid);
   EXPECT_EQ(field->check(), WriteOutcome::selectionNotCaptured);
   EXPECT_EQ(field->paste("answer"), WriteOutcome::selectionNotCaptured);
   EXPECT_TRUE(keys.posted().empty());
@@ -408,9 +405,11 @@ TEST(X11TextTargets, AWindowThatTookAKeyOrAClickSinceTheCaptureGetsNothing) {
   EXPECT_EQ(field->check(), WriteOutcome::windowUsed);
   EXPECT_EQ(field->paste("answer"), WriteOutcome::windowUsed);
 
-  // A click on the window since.
+  // A click on the window since (in front of the panel, where the user sees it).
   field = capture();
   activate(panel);
+  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(app.get(), editor.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
   testx11::Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
       app.get(), xcb_translate_coordinates(app.get(), editor.window, app.root(), 5, 5), nullptr));
   ASSERT_TRUE(at);

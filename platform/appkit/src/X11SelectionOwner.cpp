@@ -142,7 +142,7 @@ void SelectionOwner::run() {
       std::lock_guard lock(mutex_);
       owned_ = false;
       entries_.clear();
-    fetchedBy_.clear();
+      fetchedBy_.clear();
     }
     dropIdleTransfers();
 
@@ -188,7 +188,7 @@ void SelectionOwner::perform(Command& command) {
       ownedSince_ = *time;
     } else {
       entries_.clear();
-    fetchedBy_.clear();
+      fetchedBy_.clear();
     }
   }
   command.done.set_value(owned);
@@ -205,7 +205,7 @@ void SelectionOwner::handle(const xcb_generic_event_t& event) {
       std::lock_guard lock(mutex_);
       owned_ = false;
       entries_.clear();
-    fetchedBy_.clear();
+      fetchedBy_.clear();
       break;
     }
     case XCB_PROPERTY_NOTIFY: {

@@ -13,18 +13,18 @@ namespace accessibility {
 // How a write into another program's text ended. Only `written` and `unconfirmed` may have
 // left anything there.
 enum class WriteOutcome {
-  written,        // the answer stands in place of the captured selection
-  unconfirmed,    // pasted, but the application has not fetched it: it stays on the clipboard
-  terminal,       // a terminal: nothing is typed there
-  windowGone,     // the window, or the text in it, is gone
-  windowChanged,  // the window shows another document or another selection than captured
-  windowUsed,     // the window took a key, a click or the focus since the capture
-  selectionChanged,      // the text no longer holds the captured selection where it was
+  written,           // the answer stands in place of the captured selection
+  unconfirmed,       // pasted, but the application has not fetched it: it stays on the clipboard
+  terminal,          // a terminal: nothing is typed there
+  windowGone,        // the window, or the text in it, is gone
+  windowChanged,     // the window shows another document or another selection than captured
+  windowUsed,        // the window took a key, a click or the focus since the capture
+  selectionChanged,  // the text no longer holds the captured selection where it was
   selectionNotCaptured,  // the capture found no selection; the text shows one now
   notAnswering,          // the application did not answer in time
   refused,               // the application did not take the text; it is as it was
-  noPlace,  // the text tells no caret or selection to write at
-  putBack,  // the text became neither the old one nor the answer: the old one is back
+  noPlace,               // the text tells no caret or selection to write at
+  putBack,               // the text became neither the old one nor the answer: the old one is back
   // Not open to a write of the text itself (read-only over the bus, or the application kept its
   // text while saying it took it): only a paste reaches it. Nothing was changed.
   pasteOnly,

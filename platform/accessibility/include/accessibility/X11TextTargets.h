@@ -68,8 +68,7 @@ class X11TextTargets : public TextTargets {
 // One window as X11 shows it; see X11TextTargets.
 class X11WindowTarget : public TextTarget {
  public:
-  X11WindowTarget(std::shared_ptr<X11TextTargets::State> state,
-                  appkit::RunningApplication window);
+  X11WindowTarget(std::shared_ptr<X11TextTargets::State> state, appkit::RunningApplication window);
   ~X11WindowTarget() override;
 
   Result<std::string> selection() override;
