@@ -100,6 +100,12 @@ class Gedit : public RealApplicationTest {
   // gedit is stopped as the answer is pasted: it cannot fetch it, so the answer stays on the
   // clipboard, nothing is put back, and the panel says so; gedit, let go, pastes it.
   void stopWhilePasting() {
+    // The pinned panel of the case before goes.
+    model().isOnTopBinding = false;
+    if (panel().isOpen()) panel().toggle(model());
+    ASSERT_TRUE(pumpUntil([&] { return !panel().isOpen(); }));
+    desktoptest::activate(desktop.x(), gedit_);
+    ASSERT_TRUE(pumpUntil([&] { return desktoptest::activeWindow(desktop.x()) == gedit_; }));
     ASSERT_TRUE(selects(7, 4, "kept"));
     ASSERT_NO_FATAL_FAILURE(ask(gedit_, "kept"));
     const int pid = windowProcess(desktop.x(), gedit_);
@@ -126,8 +132,8 @@ TEST_F(Gedit, WithoutTheBusThePasteReplacesTheSelectionAndAnotherDocumentGetsNot
   ASSERT_NO_FATAL_FAILURE(startProgram(Bus::off));
   // A paste leaves the caret behind the answer.
   ASSERT_NO_FATAL_FAILURE(replaceTheSelection({"The quick jumped ✓7 fox"}));
-  // The Ctrl+W went to gedit after the capture.
-  closeTheDocumentBeforeWriting({"Window used since"});
+  // Its title tells of the other document.
+  closeTheDocumentBeforeWriting({"Window changed"});
   stopWhilePasting();
 }
 
@@ -138,7 +144,7 @@ TEST_F(Gedit, WithTheBusTheAnswerReplacesTheSelectionAndAnotherDocumentGetsNothi
   // with the caret behind it.
   ASSERT_NO_FATAL_FAILURE(
       replaceTheSelection({"The quick 7jumped ✓ fox", "The quick jumped ✓7 fox"}));
-  closeTheDocumentBeforeWriting({"Window closed", "Window used since"});
+  closeTheDocumentBeforeWriting({"Window changed"});
 }
 
 // ---- Browsers: a page on the loopback server reports its fields after every change ----

@@ -42,6 +42,8 @@ class BusTextTarget : public TextTarget {
 
   WriteOutcome check() override {
     if (isTerminal()) return WriteOutcome::terminal;
+    // The window first: a closed document, a key typed there, is said as it is.
+    if (const auto window = window_->check(); window != WriteOutcome::written) return window;
     const auto captured = capturedSelection();
     if (!captured) return WriteOutcome::selectionChanged;
     const auto now = bus_->selection(id_);
@@ -51,7 +53,7 @@ class BusTextTarget : public TextTarget {
       return captured->text.empty() && !now.value().text.empty()
                  ? WriteOutcome::selectionNotCaptured
                  : WriteOutcome::selectionChanged;
-    return window_->check();
+    return WriteOutcome::written;
   }
 
   WriteOutcome replaceSelection(std::string_view answer) override {

@@ -10,8 +10,8 @@ std::int64_t FakePasteboard::changeCount() {
 std::int64_t FakePasteboard::clearContents() {
   std::lock_guard lock(mutex_);
   entries_.clear();
-  return ++changeCount_;
   fetchedBy_.clear();
+  return ++changeCount_;
 }
 
 bool FakePasteboard::setString(std::string_view text) {
