@@ -280,8 +280,11 @@ TEST_F(AtspiAccessibilityTest, TheParagraphHoldingTheSelectionIsCapturedNotTheFo
   editor->selectIn(1, 0, 6);
   const auto target = focused();
   ASSERT_TRUE(target.ok()) << errorName(target.error());
+  ASSERT_TRUE(onTheBus(target.value()));
   EXPECT_EQ(target.value()->selection().value(), "second");
-  EXPECT_EQ(target.value()->text().value(), "second one");
+  const auto text = target.value()->text();
+  ASSERT_TRUE(text.ok()) << errorName(text.error());
+  EXPECT_EQ(text.value(), "second one");
   EXPECT_EQ(target.value()->replaceSelection("2nd"), WriteOutcome::written);
 }
 
