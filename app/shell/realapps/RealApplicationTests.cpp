@@ -267,7 +267,7 @@ class Browsers : public RealApplicationTest {
     // A paste lands once the browser has fetched the text: the next key waits for it.
     ASSERT_TRUE(
         pumpUntil([&] { return fields().area == "The quick jumped ✓ fox\nsecond line"; }, kWait))
-        << fields().area;
+        << fields().area << "\nthe panel says: " << model().writeBackStatus.get();
     keys.type("7");
     EXPECT_TRUE(pumpUntil([&] { return fields().area == textAreaAfterTyping; }, kWait))
         << fields().area;
