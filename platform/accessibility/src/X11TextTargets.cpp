@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -352,6 +353,9 @@ WriteOutcome X11WindowTarget::paste(std::string_view answer) {
     return WriteOutcome::windowUsed;
   }
   capturedMark_ = after;
+  // Some applications fetch what a new owner offers as soon as it takes the clipboard: only a
+  // fetch after the keystroke is the paste's.
+  const std::size_t fetchedBefore = state.clipboard.fetchedBy().size();
   if (!state.keys.postKeyStroke(kVirtualKeyV, kEventFlagMaskCommand)) {
     putBack();
     return WriteOutcome::refused;
@@ -365,7 +369,9 @@ WriteOutcome X11WindowTarget::paste(std::string_view answer) {
     client = x11::clientProcess(state.windows, static_cast<xcb_window_t>(window_.windowId));
   }
   auto fetchedByClient = [&] {
-    for (const auto requestor : state.clipboard.fetchedBy()) {
+    const auto fetched = state.clipboard.fetchedBy();
+    for (std::size_t i = std::min(fetchedBefore, fetched.size()); i < fetched.size(); ++i) {
+      const auto requestor = fetched[i];
       if (!client) return true;  // the server does not tell whose windows are whose
       std::lock_guard lock(state.windowsMutex);
       if (x11::clientProcess(state.windows, requestor) == client) return true;
