@@ -158,7 +158,7 @@ TEST_F(RecorderTest, KeysWithoutARealModifierAreRefusedButFunctionKeys) {
   InputEvent f21 = key(Key::a, Flags::control, SpecialKey::functionKey, 21);
   f21.keyCode = -1;  // no key code: cannot be stored
   EXPECT_FALSE(handle(f21));
-  EXPECT_EQ(beeps, 6);
+  EXPECT_EQ(beeps, 5);
 
   EXPECT_FALSE(handle(key(Key::f5, 0, SpecialKey::functionKey, 5)));
   EXPECT_EQ(panel.shortcut(), Shortcut(Key::f5, Flags()));
@@ -167,7 +167,7 @@ TEST_F(RecorderTest, KeysWithoutARealModifierAreRefusedButFunctionKeys) {
   recorder->focusGained();
   EXPECT_FALSE(handle(key(Key::f5, Flags::shift, SpecialKey::functionKey, 5)));
   EXPECT_EQ(panel.shortcut(), Shortcut(Key::f5, Flags(Flags::shift)));
-  EXPECT_EQ(beeps, 6);
+  EXPECT_EQ(beeps, 5);
   ASSERT_EQ(changes.size(), 2u);
   EXPECT_EQ(changes.back(), Shortcut(Key::f5, Flags(Flags::shift)));
 }

@@ -461,10 +461,16 @@ const std::vector<AccessibleElement>& AccessibleTree::childrenOf(const Accessibl
   Listed& listed = listed_[keyOf(element)];
   const std::uint64_t frame = view_.host().frameCount();
   if (listed.frame != frame || listed.children.empty()) {
-    listed.children = element.children();
+    listed.set(element.children());
     listed.frame = frame;
   }
   return listed.children;
+}
+
+void AccessibleTree::Listed::set(std::vector<AccessibleElement> now) {
+  children = std::move(now);
+  keys.clear();
+  for (const auto& child : children) keys.push_back(keyOf(child));
 }
 
 void AccessibleTree::focusMoved() {
@@ -523,7 +529,7 @@ void AccessibleTree::tellSelections() {
   }
 }
 
-void AccessibleTree::tellChildren(std::map<Key, QAccessible::Id>& gone) {
+void AccessibleTree::tellChildren(const std::map<Key, QAccessible::Id>& gone) {
   // Lists the reader has read and that changed: each child that came or went, once.
   for (auto it = listed_.begin(); it != listed_.end();) {
     auto& [key, listed] = *it;
@@ -541,13 +547,15 @@ void AccessibleTree::tellChildren(std::map<Key, QAccessible::Id>& gone) {
                                           : static_cast<ElementInterface*>(owner)->element();
     std::vector<AccessibleElement> now = element.children();
     if (now != listed.children) {
-      const std::vector<AccessibleElement> before = std::exchange(listed.children, now);
+      const std::vector<AccessibleElement> before = listed.children;
+      const std::vector<Key> beforeKeys = listed.keys;
+      listed.set(now);
       for (std::size_t i = before.size(); i-- > 0;) {
         if (std::find(now.begin(), now.end(), before[i]) != now.end()) continue;
-        const auto made = made_.find(keyOf(before[i]));
-        const auto id = made != made_.end()            ? made->second
-                        : gone.count(keyOf(before[i])) ? gone[keyOf(before[i])]
-                                                       : 0;
+        // Only a child the reader has an interface for was seen by it.
+        QAccessible::Id id = 0;
+        if (auto made = made_.find(beforeKeys[i]); made != made_.end()) id = made->second;
+        if (auto went = gone.find(beforeKeys[i]); went != gone.end()) id = went->second;
         if (id)
           atspi::sendChildrenChanged(
               owner, false, int(i),

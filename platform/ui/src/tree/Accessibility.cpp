@@ -116,7 +116,9 @@ void gatherText(const Node& n, std::string& out) {
     if (c.traits.hidden || c.traits.actionable) continue;
     if (c.traits.label) {
       if (c.traits.label->empty()) continue;
-      if (!out.empty()) out += ' ';
+      // Texts read one after the other, a space between them (not two: a saved chat's title
+      // is cut after its emoji, the rest keeping its space).
+      if (!out.empty() && out.back() != ' ' && c.traits.label->front() != ' ') out += ' ';
       out += *c.traits.label;
       continue;
     }

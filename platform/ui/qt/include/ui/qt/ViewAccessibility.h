@@ -47,14 +47,17 @@ class AccessibleTree {
   bool isFocused(const AccessibleElement& element) const;
 
  private:
-  struct Listed {
-    std::vector<AccessibleElement> children;
-    std::uint64_t frame = 0;  // the host's frame they were listed in
-  };
   using Key = std::pair<const void*, int>;
   static Key keyOf(const AccessibleElement& e) { return {e.key(), e.part()}; }
+  struct Listed {
+    std::vector<AccessibleElement> children;
+    // Their keys as listed: a child that went has none any more, and is told gone by this.
+    std::vector<Key> keys;
+    std::uint64_t frame = 0;  // the host's frame they were listed in
+    void set(std::vector<AccessibleElement> now);
+  };
 
-  void tellChildren(std::map<Key, QAccessible::Id>& gone);
+  void tellChildren(const std::map<Key, QAccessible::Id>& gone);
   void tellSelections();
   // The interface that has the keyboard in this window: a hosted widget's, or an element's.
   QAccessibleInterface* keyboardOwner();
