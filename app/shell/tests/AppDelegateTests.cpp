@@ -86,6 +86,9 @@ class AppDelegateTests : public ::testing::Test {
     HotKeys::CarbonHotKeys::setService(hotKeys);
   }
   ~AppDelegateTests() override {
+    // Blocks the desktop posted refer to it; they run before it goes, not in the next test.
+    while (foundation::DispatchQueue::main().drain() > 0) {
+    }
     delegate.reset();
     HotKeys::resetForTesting();
     HotKeys::CarbonHotKeys::setService(nullptr);
