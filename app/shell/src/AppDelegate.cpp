@@ -181,7 +181,10 @@ void AppDelegate::application(const std::vector<std::string>& urls) {
   for (const auto& url : urls) {
     if (const auto scene = sceneForURL(url)) configuration_.desktop->openScene(*scene);
   }
-  handleOpenURLs(urls, *coreAppModel, *this);
+  const auto imported = handleOpenURLs(urls, *coreAppModel, *this);
+  if (imported.refusedAsTooLarge > 0)
+    storageAlerts_.tell(presetsTooLargeAlert(
+        imported.refusedAsTooLarge, coreAppModel->documents().readLimit(core::kPromptsFileName)));
 }
 
 bool AppDelegate::open(std::string_view url) {

@@ -59,6 +59,8 @@ struct DataModelEnvironment {
   // How long a streamed answer may go without text, keep-alive comments and empty pieces
   // notwithstanding, before it ends as timed out: the request's time-out.
   std::chrono::milliseconds answerSilenceLimit = kChatRequestTimeout;
+  // The largest history and presets files read back, and so written.
+  DocumentsLimits documentsLimits = {};
 };
 
 // The assistant's one shared state: everything the floating panel shows, the presets, the saved
