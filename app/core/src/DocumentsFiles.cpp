@@ -135,6 +135,7 @@ struct DocumentsFolder::Saving {
   // A write refused because it would destroy a file that could not be read: lost like a
   // failed one, whatever later writes of other files do.
   bool refused = false;
+  std::string refusedFile;
   std::set<std::string> untouchable;  // unreadable and still in place
   std::vector<files::UnreadableFile> unreadable;
 
@@ -313,6 +314,7 @@ void DocumentsFolder::write(const std::string& name, std::function<std::string()
   if (saving_->untouchable.contains(name)) {
     printLine("error writing data");
     saving_->refused = true;
+    saving_->refusedFile = name;
     return;
   }
   writer_->write(name, std::move(encode));
@@ -359,6 +361,14 @@ bool DocumentsFolder::finishWriting(std::chrono::milliseconds limit) {
 
 bool DocumentsFolder::hasUnsavedFiles() const {
   return saving_->unsaved || saving_->refused;
+}
+
+std::optional<SaveFailure> DocumentsFolder::unsavedBecause() const {
+  if (saving_->unsaved && saving_->streakStart) return saving_->streakStart;
+  if (!saving_->refused) return std::nullopt;
+  const auto folder = location();
+  return SaveFailure{folder ? *folder / saving_->refusedFile : fs::path(saving_->refusedFile),
+                     "it could not be read at start, nor moved aside, and is not written over"};
 }
 
 }  // namespace core

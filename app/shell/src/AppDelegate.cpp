@@ -46,11 +46,7 @@ appkit::Menu AppDelegate::setupMenus() {
            MenuItem::command("Prompt Editor", KeyEquivalent("2", ctrl), [this] { didTapTwo(); }),
            MenuItem::command("Settings", KeyEquivalent("3", ctrl), [this] { didTapThree(); }),
            MenuItem::separator(),
-           MenuItem::command("Quit", KeyEquivalent("q", ctrl),
-                             [desktop = std::weak_ptr(configuration_.desktop)] {
-                               // The desktop keeps the menu: a strong hold would keep both.
-                               if (auto d = desktop.lock()) d->terminate();
-                             }),
+           MenuItem::command("Quit", KeyEquivalent("q", ctrl), [this] { quit(); }),
        })
     menu.add(std::move(item));
   return menu;
@@ -116,6 +112,20 @@ void AppDelegate::offerAccessibilityBus() {
   configuration_.desktop->enableAccessibilityBus([feedback, alive](bool enabled) {
     if (!enabled && !alive.expired()) feedback->runModal(accessibilityNotEnabledAlert());
   });
+}
+
+void AppDelegate::quit() {
+  // What could not be saved is given up only on the user's word, while the program still runs.
+  while (!coreAppModel->saveBeforeQuit()) {
+    const auto& feedback = configuration_.feedback;
+    if (!feedback) break;
+    const int answer =
+        feedback->runModal(unsavedAtQuitAlert(coreAppModel->documents().unsavedBecause()));
+    if (answer == appkit::Alert::firstButtonReturn) continue;
+    if (answer == appkit::Alert::firstButtonReturn + 1) break;
+    return;
+  }
+  configuration_.desktop->terminate();
 }
 
 void AppDelegate::applicationWillTerminate() {

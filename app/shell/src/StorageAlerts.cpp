@@ -88,6 +88,31 @@ appkit::Alert historyArchivedAlert(const std::filesystem::path& archive, std::si
   return alert;
 }
 
+appkit::Alert unsavedAtQuitAlert(const std::optional<core::SaveFailure>& failure) {
+  appkit::Alert alert;
+  alert.style = appkit::AlertStyle::critical;
+  alert.buttons = {"Try Again", "Quit Anyway", "Cancel"};
+  if (failure) {
+    alert.messageText = "Quillcast could not save " + lowerFirst(whatItHolds(failure->file));
+    const bool presets = failure->file.filename() == core::kPromptsFileName;
+    alert.informativeText = "Writing " + failure->file.string() + " failed: " + failure->reason +
+                            (presets ? ".\n\nIf you quit now, the changes to your presets since "
+                                       "the last save are lost. "
+                                     : ".\n\nIf you quit now, the chats not saved are lost, the "
+                                       "open one among them. ");
+    alert.informativeText += failure->tooLarge
+                                 ? "Cancel, then delete presets you no longer need."
+                                 : "Free some disk space or make the folder writable, then try "
+                                   "again.";
+  } else {
+    alert.messageText = "Quillcast could not save your chats";
+    alert.informativeText =
+        "The history could not be read in time, so it was not written.\n\nIf you quit now, the "
+        "open chat and the chats since the start are lost. Try again, or cancel and quit later.";
+  }
+  return alert;
+}
+
 StorageAlerts::StorageAlerts(std::shared_ptr<appkit::UserFeedback> feedback)
     : feedback_(std::move(feedback)) {}
 

@@ -59,7 +59,7 @@ TEST(StorageAlerts, ASaveFailureSaysWhatWasNotSavedWhereAndWhy) {
   EXPECT_EQ(tooLarge.informativeText.find("disk space"), std::string::npos);
 }
 
-TEST(StorageAlerts, TheAlertOfTheArchiveSaysWhereTheChatsWent) {
+TEST(StorageAlerts, TheAlertsOfTheArchiveAndOfAnUnsavedQuitSayWhereAndWhat) {
   const auto archived = historyArchivedAlert(
       "/home/u/Documents/Quillcast/QuillcastHistory.archived-2026-01-05.json", 256 << 20);
   EXPECT_EQ(archived.messageText, "Quillcast moved your oldest chats to an archive");
@@ -69,6 +69,21 @@ TEST(StorageAlerts, TheAlertOfTheArchiveSaysWhereTheChatsWent) {
                 "/home/u/Documents/Quillcast/QuillcastHistory.archived-2026-01-05.json\n"),
             std::string::npos)
       << archived.informativeText;
+
+  const auto quit = unsavedAtQuitAlert(core::SaveFailure{
+      "/home/u/Documents/Quillcast/QuillcastHistory.json", "No space left on device"});
+  EXPECT_EQ(quit.messageText, "Quillcast could not save your chat history");
+  EXPECT_EQ(quit.buttons, (std::vector<std::string>{"Try Again", "Quit Anyway", "Cancel"}));
+  EXPECT_EQ(quit.informativeText,
+            "Writing /home/u/Documents/Quillcast/QuillcastHistory.json failed: No space left on "
+            "device.\n\nIf you quit now, the chats not saved are lost, the open one among them. "
+            "Free some disk space or make the folder writable, then try again.");
+  EXPECT_EQ(
+      unsavedAtQuitAlert(core::SaveFailure{"/home/u/Documents/Quillcast/QuillcastHistory.archived-"
+                                           "2026-01-05.json",
+                                           "No space left on device"})
+          .messageText,
+      "Quillcast could not save the chats moved out of your history");
 }
 
 }  // namespace

@@ -126,6 +126,9 @@ class DocumentsFolder {
   // Writes that failed and have not been written since, as far as the main thread has heard,
   // or were refused to keep a file that could not be read.
   bool hasUnsavedFiles() const;
+  // Why: the first failure of the streak still running, else a refused write; none when
+  // everything is saved.
+  std::optional<SaveFailure> unsavedBecause() const;
 
   // The files that could not be read, in the order met.
   const std::vector<foundation::files::UnreadableFile>& unreadableFiles() const;

@@ -18,6 +18,10 @@ appkit::Alert unreadableFilesAlert(const std::vector<foundation::files::Unreadab
 appkit::Alert saveFailureAlert(const core::SaveFailure& failure);
 // Where the chats went that no longer fitted in the history.
 appkit::Alert historyArchivedAlert(const std::filesystem::path& archive, std::size_t limit);
+// Asked at Quit while something is not saved (`failure`: how the last failing save ended, when
+// one did): the first button tries again, the second quits all the same, the third (and Escape)
+// goes back.
+appkit::Alert unsavedAtQuitAlert(const std::optional<core::SaveFailure>& failure);
 
 // Tells the user in a window what becomes of the files that hold their work, where the console
 // would go unseen: files set aside at start, and saves that fail (once per streak of failures).
