@@ -764,8 +764,8 @@ TEST_F(AnswerActionsView, AnAnswerCutShortLeavesAsFarAsItCameWhateverCutIt) {
     const auto before = textWrites().size();
     EXPECT_TRUE(press(ui::Key::enter, {.control = true}));
     const auto writes = textWrites();
-    ASSERT_EQ(writes.size(), before + 3);
-    EXPECT_EQ(std::get<std::string>(writes[before + 1].value), "Half an");
+    ASSERT_EQ(writes.size(), before + 1);
+    EXPECT_EQ(writes.back(), "Half an");
     EXPECT_EQ(model->error.get(), errorLine);
     EXPECT_EQ(feedback->beeps, 0);
   }
