@@ -83,8 +83,8 @@ appkit::Alert historyArchivedAlert(const std::filesystem::path& archive, std::si
       " MiB, more than Quillcast reads when it starts. So that it starts with your recent chats, "
       "the oldest ones were moved to:\n" +
       archive.string() +
-      "\n\nThe archive is a history file like the other, which Quillcast does not read. Nothing "
-      "was deleted.";
+      "\n\nThe archive is in the history's own format; Quillcast does not read it. Nothing was "
+      "deleted.";
   return alert;
 }
 
