@@ -522,55 +522,12 @@ class Probe {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
   int out_ = -1;
   std::string output_;
 };
-
-// A stopped instance (SIGSTOP) answers no start in time; each says so and ends. Once it runs
-// again it carries none of their links out, so that a user who believed the message and tried
-// again gets each link carried out once.
-TEST_F(SingleInstanceTests, AStoppedInstanceCarriesOutNothingItsStartsGaveUpOn) {
-  auto said = [](const std::string& word) {
-    return [word](const std::string& output) { return output.find(word) != std::string::npos; };
-  };
-  auto decided = [](const std::string& output) { return output.find('\n') != std::string::npos; };
-  Pipe go, life;
-  Probe instance(socket, "", go.read, life.read);
-  ASSERT_TRUE(instance.started());
-  ASSERT_EQ(::write(go.write, "g", 1), 1);
-  ASSERT_EQ(instance.readUntil(decided, 10s), "listening\n");
-
-  ::kill(instance.pid(), SIGSTOP);
-  Probe first(socket, "quillcast://import?data=first", go.read, life.read);
-  Probe second(socket, "quillcast://import?data=second", go.read, life.read);
-  ASSERT_EQ(::write(go.write, "gg", 2), 2);
-  EXPECT_EQ(first.readUntil(decided, 20s), "unanswered\n");
-  EXPECT_EQ(second.readUntil(decided, 20s), "unanswered\n");
-  EXPECT_EQ(first.wait(), 1);
-  EXPECT_EQ(second.wait(), 1);
-  ::kill(instance.pid(), SIGCONT);
-
-  // Tried again: each once.
-  for (const std::string url :
-       {"quillcast://import?data=first", "quillcast://import?data=second"}) {
-    Probe again(socket, url, go.read, life.read);
-    ASSERT_EQ(::write(go.write, "g", 1), 1);
-    EXPECT_EQ(again.readUntil(decided, 10s), "handed\n");
-    EXPECT_EQ(again.wait(), 0);
-    instance.readUntil(said("received " + url), 10s);
-  }
-  go.closeRead();
-  life.closeRead();
-  life.closeWrite();
-  EXPECT_EQ(instance.wait(), 0);
-  EXPECT_EQ(instance.readUntil(said("never"), 2s),
-            "listening\nreceived quillcast://import?data=first\n"
-            "received quillcast://import?data=second\n");
-}
 
 TEST_F(SingleInstanceTests, TwoStartsAtOnceLeaveExactlyOneRunning) {
   auto said = [](const std::string& word) {

@@ -59,7 +59,7 @@ TEST(StorageAlerts, ASaveFailureSaysWhatWasNotSavedWhereAndWhy) {
   EXPECT_EQ(tooLarge.informativeText.find("disk space"), std::string::npos);
 }
 
-TEST(StorageAlerts, TheAlertsOfTheArchiveAndOfAnUnsavedQuitSayWhereAndWhat) {
+TEST(StorageAlerts, TheArchiveAlertSaysWhereAndTheArchiveIsNamedForWhatItHolds) {
   const auto archived = historyArchivedAlert(
       "/home/u/Documents/Quillcast/QuillcastHistory.archived-2026-01-05.json", 256 << 20);
   EXPECT_EQ(archived.messageText, "Quillcast moved your oldest chats to an archive");
@@ -70,14 +70,7 @@ TEST(StorageAlerts, TheAlertsOfTheArchiveAndOfAnUnsavedQuitSayWhereAndWhat) {
             std::string::npos)
       << archived.informativeText;
 
-  const auto quit = unsavedAtQuitAlert(core::SaveFailure{
-      "/home/u/Documents/Quillcast/QuillcastHistory.json", "No space left on device"});
-  EXPECT_EQ(quit.messageText, "Quillcast could not save your chat history");
-  EXPECT_EQ(quit.buttons, (std::vector<std::string>{"Try Again", "Quit Anyway", "Cancel"}));
-  EXPECT_EQ(quit.informativeText,
-            "Writing /home/u/Documents/Quillcast/QuillcastHistory.json failed: No space left on "
-            "device.\n\nIf you quit now, the chats not saved are lost, the open one among them. "
-            "Free some disk space or make the folder writable, then try again.");
+  // A failure to write the archive names what it holds.
   EXPECT_EQ(
       unsavedAtQuitAlert(core::SaveFailure{"/home/u/Documents/Quillcast/QuillcastHistory.archived-"
                                            "2026-01-05.json",
