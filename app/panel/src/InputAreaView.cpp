@@ -65,15 +65,18 @@ ui::AnyView BackRow(const FloatingViewContext& context) {
        ui::Spacer()});
 }
 
-ui::AnyView InputLine(const FloatingViewContext& context) {
+ui::AnyView InputLine(const FloatingViewContext& context, ui::BuildContext& build) {
   auto model = context.model;
+  build.observe(model->command);
+  const std::string status = read(build, model->status);
+  const bool isLoading = read(build, model->isLoading);
   ui::TextEditorWidget editor;
   editor.text = ui::Binding<std::string>([model] { return model->command.get(); },
                                          [model](std::string text) {
                                            if (model->command.get() != text)
                                              model->command = std::move(text);
                                          });
-  editor.placeholder = std::string(inputLinePlaceholder(model->status.get()));
+  editor.placeholder = std::string(inputLinePlaceholder(status));
   editor.editable = true;
   editor.growsWithContent = true;
   editor.bordered = false;
@@ -87,20 +90,24 @@ ui::AnyView InputLine(const FloatingViewContext& context) {
           .accessibilityIdentifier("panel.inputLine");
   // The overlay is always there, so the line keeps its identity (and its widget, caret and
   // input-method state) when loading starts and ends.
-  return line.overlay(ui::HStack({ui::If(model->isLoading, Spinner()), ui::Spacer()}));
+  return line.overlay(ui::HStack({ui::If(isLoading, Spinner()), ui::Spacer()}));
 }
 
 }  // namespace
 
 ui::AnyView FocusedAs(ui::AnyView control, const FloatingViewContext& context, ui::Identity id) {
   auto state = context.state;
-  return control.focused(
-      ui::Binding<std::optional<ui::Identity>>([state] { return state->focusField.get(); },
-                                               [state](std::optional<ui::Identity> field) {
-                                                 if (!(state->focusField.get() == field))
-                                                   state->focusField = std::move(field);
-                                               }),
-      std::move(id));
+  // Built again when the focus field changes, so that a frame comes to move the focus there.
+  return ui::ViewBuilder([control, state, id](ui::BuildContext& build) {
+    read(build, state->focusField);
+    return control.focused(
+        ui::Binding<std::optional<ui::Identity>>([state] { return state->focusField.get(); },
+                                                 [state](std::optional<ui::Identity> field) {
+                                                   if (!(state->focusField.get() == field))
+                                                     state->focusField = std::move(field);
+                                                 }),
+        id);
+  });
 }
 
 ui::AnyView GrowingEditor(ui::Identity id, ui::TextEditorWidget editor, double fontSize) {
@@ -113,15 +120,27 @@ ui::AnyView GrowingEditor(ui::Identity id, ui::TextEditorWidget editor, double f
 }
 
 ui::AnyView InputArea(const FloatingViewContext& context) {
-  ui::AnyView row = context.model->nonContextPrompt ? BackRow(context) : InputLine(context);
-  return ui::CustomLayout(std::make_shared<CappedHeightLayout>(kTopAreaMaximumHeight),
-                          {ui::ScrollView(std::move(row))})
-      .accessibilityIdentifier("panel.topArea");
+  return ui::ViewBuilder([context](ui::BuildContext& build) {
+    ui::AnyView row = read(build, context.model->nonContextPrompt)
+                          ? BackRow(context)
+                          : ui::ViewBuilder([context](ui::BuildContext& line) {
+                              return InputLine(context, line);
+                            });
+    return ui::CustomLayout(std::make_shared<CappedHeightLayout>(kTopAreaMaximumHeight),
+                            {ui::ScrollView(std::move(row))})
+        .accessibilityIdentifier("panel.topArea");
+  });
 }
 
 ui::AnyView FillInFormView(const FloatingViewContext& context) {
+  return ui::ViewBuilder(
+      [context](ui::BuildContext& build) { return FillInFormContent(context, build); });
+}
+
+ui::AnyView FillInFormContent(const FloatingViewContext& context, ui::BuildContext& build) {
   auto model = context.model;
-  const double fontSize = context.state->fontSize;
+  build.observe(model->extractedTexts);
+  const double fontSize = read(build, context.state->fontSize);
   std::vector<ui::AnyView> rows;
   rows.push_back(ui::AnyView(fillInHeader(model->extractedTexts.get()))
                      .font(ui::Font::system(fontSize))

@@ -6,8 +6,17 @@
 #include "panel/FloatingView.h"
 #include "ui/Views.h"
 
-// The regions of the panel content, each built from the shared context.
+// The regions of the panel content, each built from the shared context. Each follows the
+// properties of the model and of the panel's state that it reads, and is built again alone when
+// one of them changes (a key typed builds the input line, not the answer beside it).
 namespace panel::parts {
+
+// The value of `property` for a view that is built again only when it becomes another value
+// (a store of an equal one builds nothing).
+template <class T>
+T read(ui::BuildContext& build, foundation::Published<T>& property) {
+  return build.observe(property, [](const T& value) { return value; });
+}
 
 // A hosted text editor as tall as its wrapped text, measured like any text of the layer.
 ui::AnyView GrowingEditor(ui::Identity id, ui::TextEditorWidget editor, double fontSize);
@@ -17,13 +26,15 @@ ui::AnyView FocusedAs(ui::AnyView control, const FloatingViewContext& context, u
 
 ui::AnyView InputArea(const FloatingViewContext& context);
 ui::AnyView ConversationArea(const FloatingViewContext& context);
+ui::AnyView ConversationParts(const FloatingViewContext& context, ui::BuildContext& build);
 ui::AnyView PresetList(const FloatingViewContext& context);
+ui::AnyView PresetRows(const FloatingViewContext& context, ui::BuildContext& build);
 ui::AnyView HistoryList(const FloatingViewContext& context);
+ui::AnyView HistoryRows(const FloatingViewContext& context, ui::BuildContext& build);
 ui::AnyView MessageList(const FloatingViewContext& context);
 ui::AnyView FillInFormView(const FloatingViewContext& context);
-// The same view while what it shows of the model holds (the layer then skips it whole): a key
-// typed into the input line does not build it again. Called once in each build of `build`.
-ui::AnyView Toolbar(const FloatingViewContext& context, ui::BuildContext& build);
+ui::AnyView FillInFormContent(const FloatingViewContext& context, ui::BuildContext& build);
+ui::AnyView Toolbar(const FloatingViewContext& context);
 
 // A small key cap for the toolbar labels ("Ctrl", "H", "⏎").
 ui::AnyView KeyCap(std::string glyph);
