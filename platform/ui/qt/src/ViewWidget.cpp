@@ -169,6 +169,11 @@ void ViewWidget::scheduleFrame() {
                         ? std::chrono::milliseconds(0)
                         : std::chrono::ceil<std::chrono::milliseconds>(kFrameInterval - since);
   QTimer::singleShot(wait, Qt::PreciseTimer, this, [this] {
+    if (!frameScheduled_) return;
+    // What the change that asked for the frame set off on the main queue (the model's
+    // reactions to a key: the preset search, the selection) is due now: it goes into this
+    // frame, not into one more a refresh later.
+    foundation::DispatchQueue::main().drain();
     if (frameScheduled_) runFrame();
   });
 }
