@@ -20,6 +20,10 @@ T read(ui::BuildContext& build, foundation::Published<T>& property) {
 
 // A hosted text editor as tall as its wrapped text, measured like any text of the layer.
 ui::AnyView GrowingEditor(ui::Identity id, ui::TextEditorWidget editor, double fontSize);
+// The same, measured by `measure` (a MeasuredText).
+ui::AnyView GrowingEditor(ui::Identity id, ui::TextEditorWidget editor, ui::AnyView measure);
+// An invisible text that a growing editor showing `text` is as tall as.
+ui::AnyView MeasuredText(const std::string& text, double fontSize);
 
 // Keeps the panel's focus field and the keyboard focus together for the control `id`.
 ui::AnyView FocusedAs(ui::AnyView control, const FloatingViewContext& context, ui::Identity id);

@@ -489,7 +489,22 @@ Figures measure(testx11::Connection& x, Desktop& desktop, const Subject& subject
       waitUntilIdle(*process, 1000ms);
       if (kAnswerSizes[s] == 20) f.withAnswerMB = process->residentMB();
     }
+    // QUILL_BENCH_PROFILE=DIR: perf records the UI thread while the keys are typed.
+    std::unique_ptr<Process> perf;
+    if (const char* dir = std::getenv("QUILL_BENCH_PROFILE")) {
+      perf = std::make_unique<Process>(std::vector<std::string>{
+          "/usr/bin/perf", "record", "-q", "-F", "20000", "-g", "--call-graph", "dwarf,16384", "-t",
+          std::to_string(process->pid()), "-o",
+          std::string(dir) + "/" + subject.name + "-keys-" + std::to_string(kAnswerSizes[s]) +
+              ".data"});
+      std::this_thread::sleep_for(500ms);
+    }
     const auto typed = desktop.timeKeys(*process, last.area);
+    if (perf) {
+      ::kill(perf->pid(), SIGINT);
+      std::this_thread::sleep_for(1s);
+      perf.reset();
+    }
     if (!typed.empty()) f.keyCpu[s] = median(typed);
     // Escape empties the line; with an answer shown, a second one is "New chat".
     keys.stroke(shelltest::Keyboard::kEscape);
