@@ -360,6 +360,19 @@ class Desktop {
       std::this_thread::sleep_for(200us);
     }
     if (shown.empty()) return press;
+    // QUILL_BENCH_FRAMES=DIR: what the screen showed after the press, picture by picture.
+    if (const char* dir = std::getenv("QUILL_BENCH_FRAMES")) {
+      static int presses = 0;
+      ++presses;
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        std::ofstream out(std::string(dir) + "/press" + std::to_string(presses) + "-" +
+                          std::to_string(i) + "-" + std::to_string(int(shown[i].first)) + "ms.ppm");
+        out << "P6\n" << press.area.width << " " << press.area.height << "\n255\n";
+        const std::string& pixels = shown[i].second;
+        for (std::size_t p = 0; p + 3 < pixels.size(); p += 4)
+          out << pixels[p + 2] << pixels[p + 1] << pixels[p];
+      }
+    }
     const std::string& last = shown.back().second;
     for (const auto& [when, pixels] : shown) {
       if (press.drawn < 0 && sameShare(pixels, last) >= 0.9) press.drawn = when;

@@ -309,6 +309,14 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
   paintDisplayList(shown_, painter, shapedText_.get(), &area);
 }
 
+// A window shown draws what its tree shows now from its first paint: a change made just before
+// (what a capture found, as the hot key shows the panel) is not left to a frame a refresh later,
+// after the last frame was painted once more.
+void ViewWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (host_->needsUpdate()) runFrame();
+}
+
 void ViewWidget::resizeEvent(QResizeEvent*) {
   host_->setProposal(ProposedSize{double(width()), double(height())});
   runFrame();
