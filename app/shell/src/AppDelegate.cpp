@@ -109,13 +109,14 @@ void AppDelegate::setupApp() {
 void AppDelegate::offerAccessibilityBus() {
   const auto feedback = configuration_.feedback;
   if (!feedback) return;
-  const std::weak_ptr<bool> alive = alive_;
-  if (feedback->runModal(accessibilityOfferAlert()) != appkit::Alert::firstButtonReturn ||
-      alive.expired())
-    return;
-  configuration_.desktop->enableAccessibilityBus([feedback, alive](bool enabled) {
-    if (!enabled && !alive.expired()) feedback->runModal(accessibilityNotEnabledAlert());
-  });
+  feedback->show(accessibilityOfferAlert(),
+                 [this, feedback, alive = std::weak_ptr<bool>(alive_)](int answer) {
+                   if (answer != appkit::Alert::firstButtonReturn || alive.expired()) return;
+                   configuration_.desktop->enableAccessibilityBus([feedback, alive](bool enabled) {
+                     if (!enabled && !alive.expired())
+                       feedback->show(accessibilityNotEnabledAlert());
+                   });
+                 });
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -72,10 +72,10 @@ void StorageAlerts::watchSaves(core::DocumentsFolder& folder) {
 void StorageAlerts::show(std::shared_ptr<appkit::UserFeedback> feedback, std::weak_ptr<bool> alive,
                          appkit::Alert alert) {
   if (!feedback) return;
-  // The save that failed may run inside a change of the model; the alert's loop must not.
+  // The save that failed may run inside a change of the model; the alert comes after it.
   foundation::DispatchQueue::main().async(
       [feedback = std::move(feedback), alive = std::move(alive), alert = std::move(alert)] {
-        if (!alive.expired()) feedback->runModal(alert);
+        if (!alive.expired()) feedback->show(alert);
       });
 }
 

@@ -13,7 +13,7 @@
 #include "HotKeys/HotKeys.h"
 #include "HotKeys/RecorderController.h"
 #include "HotKeys/RecorderTexts.h"
-#include "accessibility/FakeAccessibility.h"
+#include "accessibility/FakeTextTargets.h"
 #include "accessibility/FakeKeyEventPoster.h"
 #include "appkit/Alert.h"
 #include "appkit/FakePasteboard.h"
@@ -123,8 +123,8 @@ class AppDelegateTests : public ::testing::Test {
   std::shared_ptr<carbon::FakeHotKeyService> hotKeys =
       std::make_shared<carbon::FakeHotKeyService>();
   std::shared_ptr<RecordingDesktop> desktop = std::make_shared<RecordingDesktop>();
-  std::shared_ptr<accessibility::FakeAccessibility> ax =
-      std::make_shared<accessibility::FakeAccessibility>();
+  std::shared_ptr<accessibility::FakeTextTargets> ax =
+      std::make_shared<accessibility::FakeTextTargets>();
   std::shared_ptr<appkit::FakePasteboard> pasteboard = std::make_shared<appkit::FakePasteboard>();
   std::shared_ptr<appkit::FakeWorkspace> workspace = std::make_shared<appkit::FakeWorkspace>();
   std::shared_ptr<accessibility::FakeKeyEventPoster> keys =

@@ -154,10 +154,12 @@ class DataModel : public foundation::ObservableObject,
   void prepareCapture();
   // Captures started and not yet finished.
   int capturesInFlight() const { return capturesInFlight_; }
-  // Where an accepted answer goes: the element the last capture found focused in the window
-  // in front, never whatever has the focus later. None while a capture runs or when it found
-  // nothing to write to.
-  const std::optional<accessibility::Element>& captureTarget() const { return captureTarget_; }
+  // Where an accepted answer goes: the text the last capture found focused in the window in
+  // front (which remembers what was selected there), never whatever has the focus later. None
+  // while a capture runs or when it found nothing to write to.
+  const std::shared_ptr<accessibility::TextTarget>& captureTarget() const {
+    return captureTarget_;
+  }
 
   // Asks the service for a title of the conversation and saves it under that title. A
   // conversation without an answer is not saved.
@@ -290,7 +292,7 @@ class DataModel : public foundation::ObservableObject,
   int capturesInFlight_ = 0;
   // A send asked for while a capture ran, with the preset picked then (-1: the typed command).
   std::optional<int> sendAfterCapture_;
-  std::optional<accessibility::Element> captureTarget_;
+  std::shared_ptr<accessibility::TextTarget> captureTarget_;
   // Conversations whose title has been asked for and not yet come, by request.
   std::map<std::uint64_t, ChatSnapshot> titleRequests_;
   std::uint64_t lastTitleRequest_ = 0;
