@@ -202,7 +202,11 @@ ui::AnyView Hint() {
 }  // namespace
 
 ui::AnyView MessageList(const FloatingViewContext& context) {
-  return ui::ViewBuilder([context](ui::BuildContext& build) {
+  return Region("messages", context, MessageRows);
+}
+
+ui::AnyView MessageRows(const FloatingViewContext& context, ui::BuildContext& build) {
+  {
     auto& model = *context.model;
     build.observe(model.messages);
     const RowSettings settings{read(build, context.state->fontSize),
@@ -256,12 +260,11 @@ ui::AnyView MessageList(const FloatingViewContext& context) {
         })
         .accessibilityIdentifier("panel.messages")
         .id(std::string(kMessageListId));
-  });
+  }
 }
 
 ui::AnyView ConversationArea(const FloatingViewContext& context) {
-  return ui::ViewBuilder(
-      [context](ui::BuildContext& build) { return ConversationParts(context, build); });
+  return Region("conversation", context, ConversationParts);
 }
 
 ui::AnyView ConversationParts(const FloatingViewContext& context, ui::BuildContext& build) {

@@ -155,8 +155,7 @@ ui::AnyView InputArea(const FloatingViewContext& context) {
 }
 
 ui::AnyView FillInFormView(const FloatingViewContext& context) {
-  return ui::ViewBuilder(
-      [context](ui::BuildContext& build) { return FillInFormContent(context, build); });
+  return Region("form", context, FillInFormContent);
 }
 
 ui::AnyView FillInFormContent(const FloatingViewContext& context, ui::BuildContext& build) {

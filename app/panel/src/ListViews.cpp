@@ -43,7 +43,7 @@ ui::AnyView Clickable(ui::AnyView row, const FloatingViewContext& context,
 }  // namespace
 
 ui::AnyView PresetList(const FloatingViewContext& context) {
-  return ui::ViewBuilder([context](ui::BuildContext& build) { return PresetRows(context, build); });
+  return Region("presets", context, PresetRows);
 }
 
 ui::AnyView PresetRows(const FloatingViewContext& context, ui::BuildContext& build) {

@@ -442,6 +442,25 @@ struct Subject {
   std::vector<std::string> served;     // against the loopback service, for the rest
 };
 
+// With QUILL_BENCH_PROFILE=DIR, perf records the program's UI thread into DIR/`name`.data
+// until endProfile.
+std::unique_ptr<Process> profile(const Process& process, const std::string& name) {
+  const char* dir = std::getenv("QUILL_BENCH_PROFILE");
+  if (!dir) return nullptr;
+  auto perf = std::make_unique<Process>(std::vector<std::string>{
+      "/usr/bin/perf", "record", "-q", "-F", "20000", "-g", "--call-graph", "dwarf,16384", "-t",
+      std::to_string(process.pid()), "-o", std::string(dir) + "/" + name + ".data"});
+  std::this_thread::sleep_for(500ms);
+  return perf;
+}
+
+void endProfile(std::unique_ptr<Process>& perf) {
+  if (!perf) return;
+  ::kill(perf->pid(), SIGINT);
+  std::this_thread::sleep_for(1s);
+  perf.reset();
+}
+
 Figures measure(testx11::Connection& x, Desktop& desktop, const Subject& subject,
                 xcb_window_t editor) {
   Figures f;
@@ -469,7 +488,10 @@ Figures measure(testx11::Connection& x, Desktop& desktop, const Subject& subject
   // The hot key over the editor, eleven times; the panel closed with the hot key each time.
   std::vector<double> cpu, settled, drawn;
   Desktop::Press last;
+  // QUILL_BENCH_PROFILE=DIR: perf records the UI thread around the later presses too.
+  std::unique_ptr<Process> perf;
   for (int i = 0; i < 11; ++i) {
+    if (i == 1) perf = profile(*process, subject.name + std::string("-hotkey"));
     desktop.activate(editor);
     last = desktop.pressHotKeyToOpen(*process);
     if (last.settled < 0) return f;
@@ -483,6 +505,7 @@ Figures measure(testx11::Connection& x, Desktop& desktop, const Subject& subject
     if (!desktop.pressHotKeyToClose(last.window)) return f;
     std::this_thread::sleep_for(150ms);
   }
+  endProfile(perf);
   f.pressCpu = median(cpu);
   f.pressSettled = median(settled);
   f.pressDrawn = median(drawn);
@@ -503,21 +526,10 @@ Figures measure(testx11::Connection& x, Desktop& desktop, const Subject& subject
       if (kAnswerSizes[s] == 20) f.withAnswerMB = process->residentMB();
     }
     // QUILL_BENCH_PROFILE=DIR: perf records the UI thread while the keys are typed.
-    std::unique_ptr<Process> perf;
-    if (const char* dir = std::getenv("QUILL_BENCH_PROFILE")) {
-      perf = std::make_unique<Process>(std::vector<std::string>{
-          "/usr/bin/perf", "record", "-q", "-F", "20000", "-g", "--call-graph", "dwarf,16384", "-t",
-          std::to_string(process->pid()), "-o",
-          std::string(dir) + "/" + subject.name + "-keys-" + std::to_string(kAnswerSizes[s]) +
-              ".data"});
-      std::this_thread::sleep_for(500ms);
-    }
+    auto perf =
+        profile(*process, subject.name + std::string("-keys-") + std::to_string(kAnswerSizes[s]));
     const auto typed = desktop.timeKeys(*process, last.area);
-    if (perf) {
-      ::kill(perf->pid(), SIGINT);
-      std::this_thread::sleep_for(1s);
-      perf.reset();
-    }
+    endProfile(perf);
     if (!typed.empty()) f.keyCpu[s] = median(typed);
     // Escape empties the line; with an answer shown, a second one is "New chat".
     keys.stroke(shelltest::Keyboard::kEscape);
@@ -683,12 +695,10 @@ int runDesktop(int runs, const std::string& floorProgram, const std::string& scr
       "Quillcast beside a plain Qt program (Xvfb, openbox, trayer, accessibility bus, loopback "
       "chat service), %d runs\n",
       runs);
-  std::vector<std::pair<Figures, Figures>> all;
   for (int run = 1; run <= runs; ++run) {
     const Figures f = measure(x, desktop, floor, editor.window());
     const Figures p = measure(x, desktop, program, editor.window());
     printRun(run, f, p);
-    all.emplace_back(f, p);
   }
   return 0;
 }
