@@ -36,13 +36,12 @@
 #include <unistd.h>
 
 #include "EndToEndSupport.h"
+#include "ProgramProcess.h"
 #include "appkit/Application.h"
-#include "markdown/ImageLoader.h"
 #include "shell/QuillcastApp.h"
 #include "testsupport/AccessibilityBusSandbox.h"
 #include "testsupport/ScopedHome.h"
 #include "testsupport/StartedPrograms.h"
-#include "ui/qt/ImageDecoding.h"
 
 extern char** environ;
 
@@ -59,20 +58,7 @@ double msSince(Clock::time_point start, Clock::time_point end = Clock::now()) {
 // The program's side: as the entry point runs it, with the chat service at `chatURL`.
 
 int runProgram(const std::string& chatURL) {
-  int argc = 1;
-  char name[] = "quillcast";
-  char* argv[] = {name, nullptr};
-  auto application = appkit::Application::create(argc, argv);
-  if (!application) return 1;
-  QCoreApplication::setApplicationName("Quillcast");
-  markdown::DefaultImageLoader::shared().setDecoder(
-      [](std::string_view bytes, std::size_t maxPixels) {
-        return ui::qt::decodeImage(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-            maxPixels * 4);
-      });
-  shell::QuillcastApp quillcast({chatURL, {}});
-  return quillcast.run(*application);
+  return shelltest::runProgramAgainst(chatURL);
 }
 
 // ---------------------------------------------------------------------------------------------
