@@ -296,12 +296,14 @@ bool ViewWidget::event(QEvent* e) {
 
 void ViewWidget::paintEvent(QPaintEvent* e) {
   // A tree changed since its last frame gets its frame first, unless that frame is less than a
-  // refresh old: then the last frame is painted again, and the frame already scheduled paints
-  // the change. Paints come for many reasons (the hosted widgets placed, the frame's own
-  // repaint); were each to run a frame, a stream's pieces would be drawn one by one.
-  if (host_->needsUpdate() &&
-      (!frameScheduled_ || std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval))
+  // refresh old (and this is not the first paint since the window was shown): then the last frame
+  // is painted again, and the frame already scheduled paints the change. Paints come for many
+  // reasons (the hosted widgets placed, the frame's own repaint); were each to run a frame, a
+  // stream's pieces would be drawn one by one.
+  if (host_->needsUpdate() && (!frameScheduled_ || !paintedSinceShown_ ||
+                               std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval))
     runFrame();
+  paintedSinceShown_ = true;
   QPainter painter(this);
   RepaintRegion area;
   for (const QRect& r : e->region())
@@ -314,7 +316,7 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
 // after the last frame was painted once more.
 void ViewWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (host_->needsUpdate()) runFrame();
+  paintedSinceShown_ = false;
 }
 
 void ViewWidget::resizeEvent(QResizeEvent*) {

@@ -95,6 +95,7 @@ class ViewWidget : public QWidget {
   // When the last frame began: frames come no closer together than the display refreshes.
   std::chrono::steady_clock::time_point lastFrame_{};
   bool inFrame_ = false;
+  bool paintedSinceShown_ = false;
   bool applyingEnvironment_ = false;
   // Click counting: Qt's double-click event does not count further presses.
   struct LastPress {
