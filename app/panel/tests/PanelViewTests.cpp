@@ -708,13 +708,67 @@ TEST_F(AnswerActionsView, ErrorPlaceholdersAndUnfinishedAnswersNeverLeaveThePane
   refused("partial answer");
   model->handleEscape();
 
-  // A stream cut short keeps what arrived, with the failure on the error line.
-  server.closeMidStream(kChatPath, testsupport::deltaEvent("Half an"));
+  // A turn that failed before any of its answer came has nothing to give.
+  server.closeMidStream(kChatPath, "");
   model->streamChat("Fix this");
   ASSERT_TRUE(waitFor([&] { return !model->isLoading; }));
   ASSERT_FALSE(model->error->empty());
-  ASSERT_EQ(model->responseValue.get(), "Half an");
-  refused("cut answer");
+  ASSERT_TRUE(model->responseValue->empty());
+  refused("failure without answer text");
+}
+
+// Whatever cut it short, what came of an answer is copied and written as it is shown, and the
+// error line that says why stays.
+TEST_F(AnswerActionsView, AnAnswerCutShortLeavesAsFarAsItCameWhateverCutIt) {
+  makeServedPanel();
+  captureFrom(element);
+  model->isOnTopBinding = true;  // pinned: the panel stays for the next case
+  panel->toggle();
+  const std::string half = testsupport::deltaEvent("Half an");
+  const std::string serviceError = "data: {\"error\":{\"message\":\"Overloaded\"}}\n\n";
+  struct Case {
+    const char* what;
+    std::function<void()> cut;
+  };
+  const Case cases[] = {
+      {"by the network",
+       [&] {
+         server.closeMidStream(kChatPath, half);
+         model->streamChat("Fix this");
+         ASSERT_TRUE(waitFor([&] { return !model->isLoading; }));
+       }},
+      {"by the service",
+       [&] {
+         server.stream(kChatPath, {{milliseconds(0), half + serviceError}});
+         model->streamChat("Fix this");
+         ASSERT_TRUE(waitFor([&] { return !model->isLoading; }));
+       }},
+      {"with Escape",
+       [&] {
+         server.stream(kChatPath, {{milliseconds(0), half}, {milliseconds(20'000), ""}});
+         model->streamChat("Fix this");
+         ASSERT_TRUE(waitFor([&] { return model->responseValue.get() == "Half an"; }));
+         model->handleEscape();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    model->messages = std::vector<core::ChatMessage>{};
+    c.cut();
+    ASSERT_EQ(model->responseValue.get(), "Half an");
+    const std::string errorLine = model->error;
+    pasteboard->setString("the user's own clipboard");
+    EXPECT_TRUE(ctrl("c", true));
+    panel->content().answerActions().waitUntilIdle();
+    EXPECT_EQ(pasteboard->string(), "Half an");
+    const auto before = textWrites().size();
+    EXPECT_TRUE(press(ui::Key::enter, {.control = true}));
+    const auto writes = textWrites();
+    ASSERT_EQ(writes.size(), before + 1);
+    EXPECT_EQ(writes.back(), "Half an");
+    EXPECT_EQ(model->error.get(), errorLine);
+    EXPECT_EQ(feedback->beeps, 0);
+  }
 }
 
 TEST_F(AnswerActionsView, AnAnswerWithNowhereToGoIsWrittenNowhere) {
