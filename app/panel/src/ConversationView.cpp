@@ -141,9 +141,8 @@ ui::AnyView MessageRow(const FloatingViewContext& context, const RowSettings& se
   // A screen reader reads the whole message, also what is not laid out, as it shows: an answer
   // shown as Markdown by its rendered words, others as written. The text is shared, not copied
   // for it; the rendered words are made when first read.
-  const bool rendered =
-      messageRowKind(role) == MessageRowKind::left && context.markdown &&
-      answerMode(settings.isLoading, settings.markdownOn) == AnswerMode::markdown;
+  const bool rendered = messageRowKind(role) == MessageRowKind::left && context.markdown &&
+                        answerMode(settings.isLoading, settings.markdownOn) == AnswerMode::markdown;
   auto read = std::make_shared<std::optional<std::string>>();
   auto whole = [content, rendered, read] {
     if (!rendered) return content.str();

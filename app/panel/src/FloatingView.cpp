@@ -14,9 +14,12 @@ ui::Color panelBackground() {
 }  // namespace
 
 ui::AnyView FloatingView(const FloatingViewContext& context) {
-  // Built once: each region follows the properties it reads, and only it is built again when
-  // they change.
-  return ui::ViewBuilder([context](ui::BuildContext&) {
+  // Built once, but for announcements: each region follows the properties it reads, and only it
+  // is built again when they change.
+  return ui::ViewBuilder([context](ui::BuildContext& build) {
+    // What a screen reader is told goes with the root, built again only for it.
+    build.observe(context.state->announcement);
+    const ui::Announcement announcement = context.state->announcement;
     auto scroller = context.conversationScroller;
     ui::AnyView conversation = ui::ScrollViewReader([context, scroller](ui::ScrollViewProxy proxy) {
                                  if (scroller) *scroller = proxy;
@@ -36,7 +39,7 @@ ui::AnyView FloatingView(const FloatingViewContext& context) {
         .clipShape(ui::RoundedRectangle(kPanelCornerRadius))
         .frame(ui::FrameBounds{.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity})
         .environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)
-        .accessibilityAnnouncement(context.state->announcement)
+        .accessibilityAnnouncement(announcement)
         .onKeyPress([run = context.runCommand, scroller](const ui::KeyEvent& event) {
           if (const auto scroll = conversationScrollForKey(event)) {
             if (scroller && *scroller) scrollConversation(**scroller, *scroll);
