@@ -1,5 +1,6 @@
 #include "core/ChatRecords.h"
 
+#include "foundation/Hash.h"
 #include "foundation/UUID.h"
 
 namespace core {
@@ -177,28 +178,20 @@ oldMessagesStruct JSONCodable<oldMessagesStruct>::decode(const Json& json,
 
 }  // namespace core
 
-namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-}  // namespace
-
 std::size_t std::hash<core::ChatMessage>::operator()(
     const core::ChatMessage& message) const noexcept {
   std::size_t seed = 0;
-  combine(seed, message.id ? 1 : 0);
-  if (message.id) combine(seed, std::hash<std::string>()(*message.id));
-  combine(seed, std::hash<std::string>()(message.role));
-  combine(seed, std::hash<std::string>()(message.content));
+  foundation::hashCombine(seed, std::size_t{message.id ? 1u : 0u});
+  if (message.id) foundation::hashCombine(seed, *message.id);
+  foundation::hashCombine(seed, message.role);
+  foundation::hashCombine(seed, message.content);
   return seed;
 }
 
 std::size_t std::hash<core::oldMessagesStruct>::operator()(
     const core::oldMessagesStruct& chat) const noexcept {
   std::size_t seed = std::hash<std::string>()(chat.topic);
-  for (const auto& message : chat.message) combine(seed, std::hash<core::ChatMessage>()(message));
-  combine(seed, std::hash<double>()(chat.created));
+  for (const auto& message : chat.message) foundation::hashCombine(seed, message);
+  foundation::hashCombine(seed, chat.created);
   return seed;
 }
