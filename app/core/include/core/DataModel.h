@@ -114,12 +114,12 @@ class DataModel : public foundation::ObservableObject,
   Published<bool> didFocus{this, true};
 
   // The preset list (indices into PromptM's prompts, ascending) and its selection.
-  virtual void selectNext();
-  virtual void selectPrevious();
-  virtual void searchPrompts(std::string_view text);
-  virtual void filterContextPrompts();
-  virtual void filterNonContextPrompts();
-  virtual void resetSelection();
+  void selectNext();
+  void selectPrevious();
+  void searchPrompts(std::string_view text);
+  void filterContextPrompts();
+  void filterNonContextPrompts();
+  void resetSelection();
   // The filter of the current kind (`isContext`), then a reset.
   void refreshPromptList();
 
