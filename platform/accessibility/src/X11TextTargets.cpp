@@ -356,7 +356,7 @@ WriteOutcome X11WindowTarget::paste(std::string_view answer) {
   // Some applications fetch what a new owner offers as soon as it takes the clipboard: only a
   // fetch after the keystroke is the paste's.
   const std::size_t fetchedBefore = state.clipboard.fetchedBy().size();
-  if (!state.keys.postKeyStroke(kVirtualKeyV, kEventFlagMaskCommand)) {
+  if (!state.keys.postKeyStroke(kVirtualKeyV, kEventFlagMaskControl)) {
     putBack();
     return WriteOutcome::refused;
   }
