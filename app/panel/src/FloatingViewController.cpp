@@ -58,7 +58,7 @@ void FloatingViewController::watch() {
     });
   });
   reactions_->on<bool>(m.isOnTopBinding, m.isOnTopBinding, [this](bool, bool now) {
-    if (options_.onTopChanged) options_.onTopChanged(now);
+    if (options_.isOnTopBindingChanged) options_.isOnTopBindingChanged(now);
   });
   reactions_->on<std::string>(
       m.command, m.command,

@@ -25,8 +25,8 @@ struct FloatingViewOptions {
   AnswerServices answerServices;
   // Finished answers as Markdown; MarkdownAnswer when empty.
   MarkdownRenderer markdown;
-  // Told of every change of the pin, to pass on to the window.
-  std::function<void(bool)> onTopChanged;
+  // Told of every change of the model's isOnTopBinding (the pin), to pass on to the window.
+  std::function<void(bool)> isOnTopBindingChanged;
   // Makes the native text widgets; without one they are only sized and placed.
   std::shared_ptr<ui::WidgetFactory> widgetFactory;
 };
