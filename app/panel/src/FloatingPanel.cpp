@@ -32,7 +32,7 @@ FloatingPanel::~FloatingPanel() {
 
 void FloatingPanel::toggle(std::uint32_t userTime) {
   panel_->toggle(*model_, userTime);
-  content_->update();
+  content_->runDueReactions();
 }
 
 std::unique_ptr<FloatingPanel> createFloatingPanel(std::shared_ptr<core::DataModel> model,

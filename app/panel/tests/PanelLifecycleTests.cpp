@@ -131,10 +131,10 @@ TEST_F(PanelLifecycle, AFrameSavedOnAScreenThatIsGoneIsIgnored) {
 TEST_F(PanelLifecycle, ReopenShowsTheSameContent) {
   makePanel();
   open();
-  auto* host = &panel->content().host();
+  auto* content = &panel->content();
   panel->toggle();
   open();
-  EXPECT_EQ(host, &panel->content().host());
+  EXPECT_EQ(content, &panel->content());
 }
 
 }  // namespace
