@@ -44,7 +44,6 @@ class FloatingViewController {
   FloatingViewState& state() { return *state_; }
   PanelCommands& commands() { return *commands_; }
   AnswerActions& answerActions() { return *actions_; }
-  core::DataModel& model() { return *model_; }
 
   // Runs the reactions to the model's changes that are due now rather than on the main
   // queue's next turn (the panel was just shown).
