@@ -271,6 +271,26 @@ TEST(X11TextTargets, AnAnswerNotFetchedStaysOnTheClipboardAndIsUnconfirmed) {
   EXPECT_EQ(field->paste("two"), WriteOutcome::written);
   EXPECT_EQ(clipboard.entries(), earlier);
 
+  // One that reads it a second time a while after the first (to check it, then to insert it)
+  // gets the answer both times.
+  clipboard.setEntries(earlier);
+  std::thread secondRead;
+  std::optional<std::string> readSecond;
+  keys.setOnPost([&](const KeyEvent& event) {
+    if (event.keyDown) return;
+    clipboard.fetch(editor.windowId);
+    secondRead = std::thread([&] {
+      std::this_thread::sleep_for(150ms);
+      clipboard.fetch(editor.windowId, false);
+      readSecond = clipboard.string();
+      clipboard.fetch(editor.windowId);
+    });
+  });
+  EXPECT_EQ(field->paste("three"), WriteOutcome::written);
+  secondRead.join();
+  EXPECT_EQ(readSecond, "three");
+  EXPECT_EQ(clipboard.entries(), earlier);
+
   // The user copies something while the application is slow: it stays.
   clipboard.setEntries(earlier);
   keys.setOnPost([&](const KeyEvent& event) {
