@@ -232,8 +232,11 @@ class Gedit : public Editor {
       desktoptest::pumpFor(std::chrono::milliseconds(delay));
       keys.type("xq");
       waitForTheWrite();
-      // A refusal reaches the panel through the main queue.
+      // A refusal reaches the panel through the main queue, and brings it back: the bus shows
+      // the texts of the window in front.
       desktoptest::pumpFor(200ms);
+      const std::string status = model().writeBackStatus.get();
+      ASSERT_NO_FATAL_FAILURE(closeThePanel());
       // The keys reach the document, wherever the write left the caret.
       std::string now;
       const bool typed = pumpUntil(
@@ -242,12 +245,9 @@ class Gedit : public Editor {
             return now.find('x') != std::string::npos && now.find('q') != std::string::npos;
           },
           kWait);
-      const std::string status = model().writeBackStatus.get();
       EXPECT_TRUE(typed) << "try " << i << " after " << delay
                          << " ms: the typed keys are lost: " << now << "\nthe panel says: \""
-                         << status << "\", its command: \"" << model().command.get()
-                         << "\", open: " << panel().isOpen() << ", in front: "
-                         << windowTitle(desktop.x(), desktoptest::activeWindow(desktop.x()));
+                         << status << "\", its command: \"" << model().command.get() << "\"";
       if (!typed) return;
       // Every other line as it was; on this one the keys typed, and the answer in place of the
       // word exactly when the panel says it was written.
@@ -275,7 +275,6 @@ class Gedit : public Editor {
       }
       ++outcomes[(status.empty() ? "written" : status) + " -> " + after[i]];
       lines[i] = after[i];
-      ASSERT_NO_FATAL_FAILURE(closeThePanel());
     }
     for (const auto& [outcome, count] : outcomes)
       std::printf("typing after Ctrl+Return: %d x %s\n", count, outcome.c_str());
