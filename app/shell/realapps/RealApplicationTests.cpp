@@ -239,10 +239,17 @@ class Gedit : public Editor {
       ASSERT_NO_FATAL_FAILURE(closeThePanel());
       // The keys reach the document, wherever the write left the caret.
       std::string now;
+      auto lineOfTheTry = [&] {
+        std::stringstream in(now);
+        std::string line;
+        for (int l = 0; l <= i && std::getline(in, line);) ++l;
+        return line;
+      };
       const bool typed = pumpUntil(
           [&] {
             now = shown();
-            return now.find('x') != std::string::npos && now.find('q') != std::string::npos;
+            const auto line = lineOfTheTry();
+            return line.find('x') != std::string::npos && line.find('q') != std::string::npos;
           },
           kWait);
       EXPECT_TRUE(typed) << "try " << i << " after " << delay
