@@ -84,7 +84,7 @@ TEST_F(PanelView, InputLineFollowsTheModelAndShowsTheContextPlaceholder) {
 TEST_F(PanelView, InputLineRoutesArrowsEscapeAndReturn) {
   makeContent();
   view().host().focus(ui::Identity(kInputLineFocus));
-  // Down and Up move the selection and still reach the text widget.
+  // Down and Up move the selection of the list shown and still reach the text widget.
   EXPECT_FALSE(press(ui::Key::down));
   EXPECT_EQ(model->selectedIndex, 0);
   EXPECT_FALSE(press(ui::Key::down));
@@ -288,6 +288,79 @@ TEST_F(PanelView, ArrowKeysScrollTheSelectedSavedChatIntoView) {
   const ui::Rect row = frame("panel.history.30");
   EXPECT_GE(row.minY(), visible.minY());
   EXPECT_LE(row.maxY(), visible.maxY() + 1e-6);
+}
+
+TEST_F(PanelView, ArrowsLeaveAConversationWherePageKeysScrollItAndNewChatShowsTheListTop) {
+  makeContent();
+  std::string answer;
+  for (int i = 0; i < 200; ++i) answer += "Line " + std::to_string(i) + " of a long answer.\n\n";
+  showAnswer(answer);
+  view().host().focus(ui::Identity(kInputLineFocus));
+  const ui::Rect shown = frame("panel.conversation");
+  const double start = top("panel.message.2");
+  // Up and Down move no hidden list, and so scroll nothing.
+  for (int i = 0; i < 9; ++i) EXPECT_FALSE(press(ui::Key::down));
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(press(ui::Key::up));
+  settle();
+  EXPECT_EQ(model->selectedIndex, -1);
+  EXPECT_EQ(top("panel.message.2"), start);
+  // Page Down and Up by a page but a line or two; Ctrl+End to the end, Ctrl+Home back.
+  EXPECT_TRUE(press(ui::Key::pageDown));
+  settle();
+  EXPECT_NEAR(top("panel.message.2"), start - (shown.height - 40), 1);
+  EXPECT_TRUE(press(ui::Key::pageUp));
+  settle();
+  EXPECT_EQ(top("panel.message.2"), start);
+  EXPECT_TRUE(press(ui::Key::end, {.control = true}));
+  settle();
+  EXPECT_NEAR(frame("panel.message.0").maxY(), shown.maxY(), 1);
+  EXPECT_TRUE(press(ui::Key::home, {.control = true}));
+  settle();
+  EXPECT_EQ(top("panel.message.2"), start);
+  // "New chat" after reading to the end: the list shows from its top, its selected row in view.
+  press(ui::Key::end, {.control = true});
+  settle();
+  EXPECT_TRUE(press(ui::Key::escape));
+  settle();
+  ASSERT_TRUE(has("panel.preset.-1"));
+  EXPECT_GE(top("panel.preset.-1"), shown.minY());
+  EXPECT_LE(frame("panel.preset.-1").maxY(), shown.maxY());
+}
+
+TEST_F(PanelView, ArrowsInTheSavedChatsLeaveThePresetSelectionAlone) {
+  makeContent();
+  model->oldMessages = {{"A one", {}, 1, {}}, {"B two", {}, 2, {}}};
+  ctrl("h");
+  view().host().focus(ui::Identity(kInputLineFocus));
+  press(ui::Key::down);
+  press(ui::Key::down);
+  EXPECT_EQ(model->keyHistorySelected, 1);
+  EXPECT_EQ(model->selectedIndex, -1);
+  press(ui::Key::up);
+  EXPECT_EQ(model->keyHistorySelected, 0);
+  EXPECT_EQ(model->selectedIndex, -1);
+}
+
+TEST_F(PanelView, AnAnswerDoneAndAnErrorAreEachAnnouncedOnce) {
+  makeContent();
+  std::vector<std::string> said;
+  view().host().setAccessibilityAnnouncementHandler(
+      [&](const std::string& message) { said.push_back(message); });
+  serveAnswer({"Hel", "lo ", "there"});
+  type("Hi");
+  press(ui::Key::enter);
+  ASSERT_TRUE(waitFor([&] { return !model->isLoading && !model->responseValue->empty(); }));
+  settle();
+  EXPECT_EQ(said, std::vector<std::string>{"Answer complete"});
+  server.reply(kChatPath, {401, R"({"error":{"message":"bad key"}})", "application/json", {}});
+  press(ui::Key::escape);
+  type("Again");
+  press(ui::Key::enter);
+  ASSERT_TRUE(waitFor([&] { return !model->isLoading && !model->error->empty(); }));
+  settle();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[1], model->error.get());
+  EXPECT_EQ(said[1].rfind("Error 401", 0), 0u) << said[1];
 }
 
 TEST_F(PanelView, TwentyThousandSavedChatsMakeRowsOnlyForWhatIsInView) {
@@ -708,13 +781,67 @@ TEST_F(AnswerActionsView, ErrorPlaceholdersAndUnfinishedAnswersNeverLeaveThePane
   refused("partial answer");
   model->handleEscape();
 
-  // A stream cut short keeps what arrived, with the failure on the error line.
-  server.closeMidStream(kChatPath, testsupport::deltaEvent("Half an"));
+  // A turn that failed before any of its answer came has nothing to give.
+  server.closeMidStream(kChatPath, "");
   model->streamChat("Fix this");
   ASSERT_TRUE(waitFor([&] { return !model->isLoading; }));
   ASSERT_FALSE(model->error->empty());
-  ASSERT_EQ(model->responseValue.get(), "Half an");
-  refused("cut answer");
+  ASSERT_TRUE(model->responseValue->empty());
+  refused("failure without answer text");
+}
+
+// Whatever cut it short, what came of an answer is copied and written as it is shown, and the
+// error line that says why stays.
+TEST_F(AnswerActionsView, AnAnswerCutShortLeavesAsFarAsItCameWhateverCutIt) {
+  makeServedPanel();
+  captureFrom(element);
+  model->isOnTopBinding = true;  // pinned: the panel stays for the next case
+  panel->toggle();
+  const std::string half = testsupport::deltaEvent("Half an");
+  const std::string serviceError = "data: {\"error\":{\"message\":\"Overloaded\"}}\n\n";
+  struct Case {
+    const char* what;
+    std::function<void()> cut;
+  };
+  const Case cases[] = {
+      {"by the network",
+       [&] {
+         server.closeMidStream(kChatPath, half);
+         model->streamChat("Fix this");
+         ASSERT_TRUE(waitFor([&] { return !model->isLoading; }));
+       }},
+      {"by the service",
+       [&] {
+         server.stream(kChatPath, {{milliseconds(0), half + serviceError}});
+         model->streamChat("Fix this");
+         ASSERT_TRUE(waitFor([&] { return !model->isLoading; }));
+       }},
+      {"with Escape",
+       [&] {
+         server.stream(kChatPath, {{milliseconds(0), half}, {milliseconds(20'000), ""}});
+         model->streamChat("Fix this");
+         ASSERT_TRUE(waitFor([&] { return model->responseValue.get() == "Half an"; }));
+         model->handleEscape();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    model->messages = std::vector<core::ChatMessage>{};
+    c.cut();
+    ASSERT_EQ(model->responseValue.get(), "Half an");
+    const std::string errorLine = model->error;
+    pasteboard->setString("the user's own clipboard");
+    EXPECT_TRUE(ctrl("c", true));
+    panel->content().answerActions().waitUntilIdle();
+    EXPECT_EQ(pasteboard->string(), "Half an");
+    const auto before = textWrites().size();
+    EXPECT_TRUE(press(ui::Key::enter, {.control = true}));
+    const auto writes = textWrites();
+    ASSERT_EQ(writes.size(), before + 1);
+    EXPECT_EQ(writes.back(), "Half an");
+    EXPECT_EQ(model->error.get(), errorLine);
+    EXPECT_EQ(feedback->beeps, 0);
+  }
 }
 
 TEST_F(AnswerActionsView, AnAnswerWithNowhereToGoIsWrittenNowhere) {
