@@ -57,31 +57,31 @@ MarkdownRenderer cachedMarkdownAnswers() {
   // An answer shown: its text, the parse that follows it as it grows, and the view made of it
   // last. The views made of it keep it; once none is shown it goes, with all it holds.
   struct Answer {
-    std::string text;
+    core::GrowingText text;
     double fontSize = 0;
     markdown::GrowingMarkdown parse;
     std::weak_ptr<const ui::View> view;
   };
   auto answers = std::make_shared<std::vector<std::weak_ptr<Answer>>>();
-  return [answers](std::string_view markdown, double fontSize) {
+  return [answers](const core::GrowingText& markdown, double fontSize) {
     std::erase_if(*answers, [](const auto& answer) { return answer.expired(); });
     std::shared_ptr<Answer> grown;
     for (const auto& weak : *answers) {
       auto answer = weak.lock();
       if (!answer) continue;
       // The same text at the same size is the same view, which the layer skips whole.
-      if (answer->fontSize == fontSize && answer->text == markdown)
+      if (answer->fontSize == fontSize && answer->text.sameAs(markdown))
         if (auto view = answer->view.lock()) return ui::AnyView(std::move(view));
-      // A text streamed further is parsed from the last block of the one before.
-      if (!grown && markdown.starts_with(answer->text)) grown = answer;
+      // A text that grew from one shown is parsed from the last block of that one.
+      if (!grown && markdown.grewFrom(answer->text)) grown = answer;
     }
     const bool extends = grown != nullptr;
     if (!grown) {
       grown = std::make_shared<Answer>();
       answers->push_back(grown);
     }
-    markdown::DocumentBlocks blocks = grown->parse.parse(markdown, extends);
-    grown->text.assign(markdown);
+    markdown::DocumentBlocks blocks = grown->parse.parse(markdown.view(), extends);
+    grown->text = markdown;
     grown->fontSize = fontSize;
     ui::AnyView view(Keeping(styled(markdown::Markdown(std::move(blocks)), fontSize), grown));
     grown->view = view.shared();

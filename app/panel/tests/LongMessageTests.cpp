@@ -26,14 +26,13 @@ std::string joined(const std::vector<std::string>& rows) {
 
 TEST(TextRows, RowsEndBetweenLinesWithTextAndTogetherAreTheText) {
   TextRows rows;
-  EXPECT_EQ(rowsOf(*rows.cut(std::make_shared<const std::string>("one line"))),
-            std::vector<std::string>{"one line"});
+  EXPECT_EQ(rowsOf(*rows.cut(core::GrowingText("one line"))), std::vector<std::string>{"one line"});
   // 100 lines, an empty one every seventh: rows of 32 lines or a little more, never at an
   // empty line.
   std::string text;
   for (int i = 0; i < 100; ++i)
     text += (i % 7 == 6 ? std::string() : "line " + std::to_string(i)) + "\n";
-  const auto cut = rows.cut(std::make_shared<const std::string>(text));
+  const auto cut = rows.cut(core::GrowingText(text));
   const auto parts = rowsOf(*cut);
   ASSERT_GT(parts.size(), 2u);
   EXPECT_EQ(joined(parts), text);
@@ -43,9 +42,9 @@ TEST(TextRows, RowsEndBetweenLinesWithTextAndTogetherAreTheText) {
   }
   // A long line without breaks stays whole; long lines fill a row by their bytes.
   const std::string wide(20000, 'w');
-  EXPECT_EQ(rows.cut(std::make_shared<const std::string>(wide))->rows.size(), 1u);
+  EXPECT_EQ(rows.cut(core::GrowingText(wide))->rows.size(), 1u);
   const std::string longLines = wide + "\n" + wide + "\n" + wide;
-  EXPECT_EQ(rowsOf(*rows.cut(std::make_shared<const std::string>(longLines))).size(), 3u);
+  EXPECT_EQ(rowsOf(*rows.cut(core::GrowingText(longLines))).size(), 3u);
 }
 
 TEST(TextRows, AGrowingTextKeepsItsRowsAndAnotherTextStartsAgain) {
@@ -53,19 +52,21 @@ TEST(TextRows, AGrowingTextKeepsItsRowsAndAnotherTextStartsAgain) {
   for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\n";
   TextRows rows;
   TextRows::Cut last;
-  // Streamed in pieces of 7 bytes: each cut is the cut of the whole text, in one generation.
+  // Streamed in pieces: each cut is the cut of the whole text, in one generation.
+  core::GrowingText streamed("");
   for (std::size_t end = 7; end < text.size(); end += 7 * 37) {
-    const auto cut = rows.cut(std::make_shared<const std::string>(text.substr(0, end)));
+    streamed.append(std::string_view(text).substr(streamed.size(), end - streamed.size()));
+    const auto cut = rows.cut(streamed);
     TextRows fresh;
-    const auto whole = fresh.cut(std::make_shared<const std::string>(text.substr(0, end)));
+    const auto whole = fresh.cut(core::GrowingText(text.substr(0, end)));
     ASSERT_EQ(rowsOf(*cut), rowsOf(*whole)) << end;
     if (!last.rows.empty()) {
       EXPECT_EQ(cut->generation, last.generation);
     }
     last = *cut;
   }
-  // A text that does not extend the last one is a new generation.
-  const auto other = rows.cut(std::make_shared<const std::string>("other\n" + text));
+  // A text that does not extend the last one is a new generation, even one of the same bytes.
+  const auto other = rows.cut(core::GrowingText("other\n" + text));
   EXPECT_NE(other->generation, last.generation);
   EXPECT_EQ(joined(rowsOf(*other)), "other\n" + text);
 }
