@@ -879,8 +879,8 @@ TEST_F(AnswerActionsView, ATerminalGetsNoKeystrokeAndThePanelSaysSo) {
   EXPECT_TRUE(press(ui::Key::enter, {.control = true}));
   EXPECT_TRUE(textWrites().empty());
   EXPECT_TRUE(waitFor([&] { return feedback->beeps == 1; }));
-  // It never closed: the answer stays with the reason beside it.
-  EXPECT_TRUE(panel->panel().isOpen());
+  // It gave the keyboard back at once, and comes back with the answer and the reason beside it.
+  EXPECT_TRUE(waitFor([&] { return panel->panel().isOpen(); }));
   EXPECT_TRUE(window->visible);
   EXPECT_EQ(model->writeBackStatus.get(), "Terminal: copy it");
   settle();
