@@ -10,6 +10,7 @@
 #include "panel/LongText.h"
 #include "panel/TextRows.h"
 #include "ui/Backstage.h"
+#include "ui/Hash.h"
 #include "ui/LazyVStack.h"
 #include "ui/SystemEnvironment.h"
 
@@ -35,9 +36,10 @@ ui::AnyView PlainText(const core::GrowingText& text, double fontSize, ui::HAlign
     ui::LazyRowHints hints;
     hints.key = [cut](std::size_t i) {
       const auto& row = cut->rows[i];
-      std::uint64_t key = cut->generation * 0x9e3779b97f4a7c15ULL;
-      key ^= (std::uint64_t(row.begin) + 0x7f4a7c15ULL + (key << 6) + (key >> 2));
-      key ^= (std::uint64_t(row.end) + 0x9e3779b9ULL + (key << 6) + (key >> 2));
+      std::size_t key = 0;
+      ui::hashCombine(key, cut->generation);
+      ui::hashCombine(key, row.begin);
+      ui::hashCombine(key, row.end);
       return key;
     };
     // Lines at an average width of half the font size, as tall as 1.2 times it.
