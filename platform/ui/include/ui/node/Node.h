@@ -20,6 +20,7 @@ namespace ui {
 class ViewHost;
 class WidgetFactory;
 class DisplayList;
+class TextSelectionGroup;
 namespace detail {
 
 class Node;
@@ -197,6 +198,8 @@ struct HostServices {
   virtual Node* focusedNode() { return nullptr; }
   // A node began a text selection; any other selection is cleared.
   virtual void selectionStarted(Node&) {}
+  // A selection in the rows of a group began; any other selection is cleared.
+  virtual void selectionStarted(const std::shared_ptr<TextSelectionGroup>&) {}
   // Counters for tests and benchmarks.
   std::size_t bodiesEvaluated = 0;
   std::size_t nodesUpdated = 0;
