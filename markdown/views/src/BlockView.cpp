@@ -37,10 +37,10 @@ std::string withoutFinalLineFeed(const std::string& content) {
   return content;
 }
 
-ui::AnyView ParagraphContent(const std::vector<Inline>& inlines) {
-  if (auto image = ImageView::make(inlines)) return *image;
-  if (auto flow = ImageFlow::make(inlines)) return *flow;
-  return InlineText(inlines);
+ui::AnyView ParagraphContent(std::shared_ptr<const std::vector<Inline>> inlines) {
+  if (auto image = ImageView::make(*inlines)) return *image;
+  if (auto flow = ImageFlow::make(*inlines)) return *flow;
+  return InlineText(std::move(inlines));
 }
 
 ui::AnyView BlockView::body(ui::BuildContext& context) const {
@@ -55,16 +55,22 @@ ui::AnyView BlockView::body(ui::BuildContext& context) const {
     return styled(BlockSlot::list, BulletedListView(l->tight, l->items));
   if (auto* n = b.as<Block::NumberedList>())
     return styled(BlockSlot::list, NumberedListView(n->tight, n->start, n->items));
-  if (auto* c = b.as<Block::CodeBlock>())
-    return CodeBlock(c->info, withoutFinalLineFeed(c->content),
+  if (auto* c = b.as<Block::CodeBlock>()) {
+    // The code is shared with the block, not copied: it may be megabytes long.
+    std::shared_ptr<const std::string> code(block_, &c->content);
+    const std::size_t length = c->content.size() - (c->content.ends_with('\n') ? 1 : 0);
+    return CodeBlock(c->info, std::move(code), length,
                      [&](ui::AnyView code) { return styled(BlockSlot::codeBlock, code); });
+  }
   if (auto* h = b.as<Block::HTMLBlock>())
     return styled(BlockSlot::paragraph, HTMLBlockView(withoutFinalLineFeed(h->text)));
   if (auto* p = b.as<Block::Paragraph>())
-    return styled(BlockSlot::paragraph, ParagraphContent(p->inlines));
+    return styled(BlockSlot::paragraph, ParagraphContent(std::shared_ptr<const std::vector<Inline>>(
+                                            block_, &p->inlines)));
   if (auto* h = b.as<Block::Heading>())
     return theme.heading(clampedLevel(h->level))
-        .body(BlockConfiguration{{InlineText(h->text)}})
+        .body(BlockConfiguration{
+            {InlineText(std::shared_ptr<const std::vector<Inline>>(block_, &h->text))}})
         .accessibilityHeading(clampedLevel(h->level))
         .id(kebabCased(plainText(h->text)));
   if (auto* t = b.as<Block::Table>())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class BlockView final : public ui::EquatableView<BlockView> {
 std::string withoutFinalLineFeed(const std::string& content);
 
 // A paragraph's view: one image, a flow of images and breaks, or running text.
-ui::AnyView ParagraphContent(const std::vector<Inline>& inlines);
+ui::AnyView ParagraphContent(std::shared_ptr<const std::vector<Inline>> inlines);
+inline ui::AnyView ParagraphContent(std::vector<Inline> inlines) {
+  return ParagraphContent(std::make_shared<const std::vector<Inline>>(std::move(inlines)));
+}
 
 }  // namespace markdown
