@@ -139,3 +139,48 @@ TEST(GrowingMarkdown, LinkReferenceDefinitionsReachBackIntoClosedBlocks) {
 
 }  // namespace
 }  // namespace markdown
+
+namespace markdown {
+namespace {
+
+// One line of `bytes` or more: sentences made of the fragments, in turn.
+std::string longLine(const std::vector<std::string>& fragments, std::size_t bytes) {
+  std::string line;
+  for (std::size_t n = 0; line.size() < bytes; ++n)
+    line += fragments[n % fragments.size()] + std::to_string(n) + " ";
+  return line;
+}
+
+TEST(LongParagraphs, ALongLineParsedInPiecesIsTheParagraphOfAWholeParse) {
+  const std::size_t bytes = 3 * 64 * 1024;
+  const std::string styled = longLine({"Words with *emphasis*, **strong**, `code`, a [link](u)",
+                                       "and snake_case, 5 * 3, a < b, <b>bold</b> www.x.org",
+                                       "then ~~struck~~ and ![image](i.png) and <x@y.org>"},
+                                      bytes);
+  const std::string escaped = longLine({"an \\*escaped star", "and ordinary words"}, bytes);
+  // Openers a later piece closes: emphasis, code and a link that span pieces.
+  const std::string spanning = "Begins *" + longLine({"plain words"}, bytes) + "* and `" +
+                               longLine({"code words"}, bytes) + "` [a " +
+                               longLine({"link words"}, bytes) + "](dest) end";
+  const std::vector<std::string> texts = {
+      styled,
+      escaped,
+      "# Heading\n\n" + styled + "\n\nAfter.\n",
+      spanning,
+      // No paragraphs of their own: in code, in a list item, in a quote, after text.
+      "```\n" + styled + "\n```\n",
+      "- item\n\n  " + styled + "\n",
+      "> " + styled + "\n",
+      "Before\n" + styled + "\n",
+      // A definition elsewhere reaches the pieces' links.
+      styled + "\n\n[u]: https://example.com\n",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const auto whole = parseMarkdown(text);
+    EXPECT_TRUE(parseMarkdownTopLevel(text).blocks == whole);
+  }
+}
+
+}  // namespace
+}  // namespace markdown
