@@ -11,6 +11,7 @@
 #include "ui/Backstage.h"
 #include "ui/LazyVStack.h"
 #include "ui/SystemEnvironment.h"
+#include "ui/TextSelectionGroup.h"
 
 namespace panel::parts {
 
@@ -26,34 +27,43 @@ constexpr double kLongAnswerEditorHeight = 400;
 // rows may be only those that show (else its widest line among the first rows places it).
 ui::AnyView PlainText(std::shared_ptr<const std::string> text, double fontSize,
                       ui::HAlign alignment, bool leadingEdgeFixed = false) {
-  return ui::ViewBuilder([text, fontSize, alignment,
-                          leadingEdgeFixed](ui::BuildContext& build) -> ui::AnyView {
-    const auto rows = *build.state<std::shared_ptr<TextRows>>(std::make_shared<TextRows>());
-    const auto cut = rows->cut(text);
-    if (cut->rows.size() == 1) return ui::Text::verbatim(*text);
-    ui::LazyRowHints hints;
-    hints.key = [cut](std::size_t i) {
-      const auto& row = cut->rows[i];
-      std::uint64_t key = cut->generation * 0x9e3779b97f4a7c15ULL;
-      key ^= (std::uint64_t(row.begin) + 0x7f4a7c15ULL + (key << 6) + (key >> 2));
-      key ^= (std::uint64_t(row.end) + 0x9e3779b9ULL + (key << 6) + (key >> 2));
-      return key;
-    };
-    // Lines at an average width of half the font size, as tall as 1.2 times it.
-    hints.estimate = [cut, fontSize](std::size_t i, double width) {
-      const auto& row = cut->rows[i];
-      const double perLine = std::max(1.0, width / (0.5 * fontSize));
-      const double lines = std::max(
-          double(row.lines), 0.5 * double(row.lines) + double(row.end - row.begin) / perLine);
-      return lines * 1.2 * fontSize;
-    };
-    // A long answer that came at once is not laid out a dozen rows of 32 lines at a time.
-    hints.firstRowsByEstimate = leadingEdgeFixed;
-    return ui::LazyVStack(
-        alignment, 0.0, cut->rows.size(), {},
-        [cut](std::size_t i) { return ui::AnyView(ui::Text::verbatim(std::string(cut->row(i)))); },
-        std::move(hints));
-  });
+  return ui::ViewBuilder(
+      [text, fontSize, alignment, leadingEdgeFixed](ui::BuildContext& build) -> ui::AnyView {
+        const auto rows = *build.state<std::shared_ptr<TextRows>>(std::make_shared<TextRows>());
+        const auto group = *build.state<std::shared_ptr<ui::TextSelectionGroup>>(
+            std::make_shared<ui::TextSelectionGroup>(0, nullptr));
+        const auto cut = rows->cut(text);
+        if (cut->rows.size() == 1) return ui::Text::verbatim(*text);
+        // The rows are selected as one text.
+        group->setText(text->size(),
+                       [text](std::size_t b, std::size_t e) { return text->substr(b, e - b); });
+        ui::LazyRowHints hints;
+        hints.key = [cut](std::size_t i) {
+          const auto& row = cut->rows[i];
+          std::uint64_t key = cut->generation * 0x9e3779b97f4a7c15ULL;
+          key ^= (std::uint64_t(row.begin) + 0x7f4a7c15ULL + (key << 6) + (key >> 2));
+          key ^= (std::uint64_t(row.end) + 0x9e3779b9ULL + (key << 6) + (key >> 2));
+          return key;
+        };
+        // Lines at an average width of half the font size, as tall as 1.2 times it.
+        hints.estimate = [cut, fontSize](std::size_t i, double width) {
+          const auto& row = cut->rows[i];
+          const double perLine = std::max(1.0, width / (0.5 * fontSize));
+          const double lines = std::max(
+              double(row.lines), 0.5 * double(row.lines) + double(row.end - row.begin) / perLine);
+          return lines * 1.2 * fontSize;
+        };
+        // A long answer that came at once is not laid out a dozen rows of 32 lines at a time.
+        hints.firstRowsByEstimate = leadingEdgeFixed;
+        return ui::LazyVStack(
+                   alignment, 0.0, cut->rows.size(), {},
+                   [cut](std::size_t i) {
+                     return ui::AnyView(ui::Text::verbatim(std::string(cut->row(i))))
+                         .environment<ui::TextSelectionOffsetKey>(cut->rows[i].begin);
+                   },
+                   std::move(hints))
+            .environment<ui::TextSelectionGroupKey>(group);
+      });
 }
 
 // An answer as Markdown, known by the same identity wherever it stands.
