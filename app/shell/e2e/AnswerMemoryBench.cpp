@@ -7,12 +7,14 @@
 // reopens that chat from the history (Ctrl+H, Return). For both it prints the memory held once
 // the answer shows and the program is idle, the peak of its life (the kernel's high-water mark),
 // and the time the first hot key after it takes to close the panel (pressed as soon as the answer
-// shows whole), and the next to open it again, drawn.
+// shows whole), and the next to open it again, drawn; and the same once the program is idle.
 //
-//   bench_answer_memory [--answers ordinary-400,code-400,...] [--runs 3]
+//   bench_answer_memory [--answers ordinary-400,code-400,...] [--runs 3] [--reopen no]
 //   bench_answer_memory --screenshots DIR [--answers ...]
-// Answers: ordinary-<KiB>, code-<KiB>, json-<KiB>, paragraph-<KiB>. --screenshots keeps a
-// picture of each answer as it shows at its end, streamed and reopened, instead of figures.
+// Answers: ordinary-<KiB>, code-<KiB>, json-<KiB>, paragraph-<KiB>, list-<KiB>, table-<KiB>.
+// --screenshots keeps a picture of each answer as it shows at its end, streamed and reopened,
+// instead of figures. QUILL_BENCH_PROGRAM_ENV="NAME=value;..." adds variables to the program's
+// environment.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
@@ -81,6 +83,25 @@ std::string paragraphAnswer(std::size_t kib) {
   return text + "\n";
 }
 
+// One bulleted list of short items.
+std::string listAnswer(std::size_t kib) {
+  std::string text;
+  for (int n = 0; text.size() < kib * 1024; ++n)
+    text +=
+        "- item " + std::to_string(n) + " with *a few* words and `code" + std::to_string(n) + "`\n";
+  return text;
+}
+
+// One table of many rows.
+std::string tableAnswer(std::size_t kib) {
+  std::string text = "| Name | Kind | Size | Note |\n|:-----|:----:|-----:|------|\n";
+  for (int n = 0; text.size() < kib * 1024; ++n) {
+    const std::string i = std::to_string(n);
+    text += "| row " + i + " | file | " + i + " | *kept* since " + i + " |\n";
+  }
+  return text;
+}
+
 struct Answer {
   std::string name;  // as given on the command line
   std::string kind;
@@ -100,6 +121,10 @@ std::optional<Answer> answerNamed(const std::string& name) {
     answer.text = jsonAnswer(answer.kib);
   else if (answer.kind == "paragraph")
     answer.text = paragraphAnswer(answer.kib);
+  else if (answer.kind == "list")
+    answer.text = listAnswer(answer.kib);
+  else if (answer.kind == "table")
+    answer.text = tableAnswer(answer.kib);
   else
     return std::nullopt;
   return answer;
@@ -231,10 +256,15 @@ void waitUntilIdle(pid_t pid) {
   }
 }
 
+// The hot key's time to put the panel away, then to show it again, drawn.
+struct HotKeyTimes {
+  double closeMs = -1, openMs = -1;
+};
+
 struct Figures {
   bool shown = false;
   Memory memory;
-  double closeMs = -1, openMs = -1;
+  HotKeyTimes first, atRest;  // as soon as the answer shows whole; once the program is idle
   std::string note;
 
   static Figures failed(std::string note) {
@@ -246,17 +276,19 @@ struct Figures {
 
 // Presses the hot key twice with the answer shown: the time to the panel put away, then to the
 // panel shown and drawn again.
-void timeHotKey(Program& program, shelltest::Keyboard& keys, Figures& figures) {
+HotKeyTimes timeHotKey(Program& program, shelltest::Keyboard& keys) {
+  HotKeyTimes times;
   double pressed = monotonicMs();
   keys.hotKey();
   if (const auto closed = program.waitFor("panel closed", 30s))
-    figures.closeMs = std::stod(fieldsOf(*closed)["at"]) - pressed;
+    times.closeMs = std::stod(fieldsOf(*closed)["at"]) - pressed;
   std::this_thread::sleep_for(500ms);
   pressed = monotonicMs();
   keys.hotKey();
   if (program.waitFor("panel open", 30s))
     if (const auto painted = program.waitFor("painted", 30s))
-      figures.openMs = std::stod(fieldsOf(*painted)["at"]) - pressed;
+      times.openMs = std::stod(fieldsOf(*painted)["at"]) - pressed;
+  return times;
 }
 
 // Waits for the answer whole, then for the program to be idle; reads its memory and times the
@@ -289,9 +321,11 @@ Figures measureShown(Program& program, shelltest::Keyboard& keys, const Answer& 
         testsupport::runCommand("import -window root '" + screenshots + "/" + picture + ".png'");
   }
   // The first hot key as soon as the answer shows, whatever the program still does for it.
-  timeHotKey(program, keys, figures);
+  figures.first = timeHotKey(program, keys);
   waitUntilIdle(program.pid());
   figures.memory = memoryOf(program.pid());
+  figures.atRest = timeHotKey(program, keys);
+  figures.memory.peak = std::max(figures.memory.peak, memoryOf(program.pid()).peak);
   return figures;
 }
 
@@ -367,12 +401,14 @@ std::string describe(const Figures& f, double ordinaryPeak) {
     std::snprintf(line, sizeof line, " (%.2fx the ordinary's)", f.memory.peak / ordinaryPeak);
     out += line;
   }
-  std::snprintf(line, sizeof line, "; hot key: closed in %6.1f ms, shown again in %6.1f ms",
-                f.closeMs, f.openMs);
+  std::snprintf(line, sizeof line,
+                "; hot key: closes in %6.1f ms, shows in %5.1f ms, at rest %5.1f and %5.1f ms",
+                f.first.closeMs, f.first.openMs, f.atRest.closeMs, f.atRest.openMs);
   return out + line;
 }
 
-int runDesktop(const std::vector<Answer>& answers, int runs, const std::string& screenshots) {
+int runDesktop(const std::vector<Answer>& answers, int runs, bool reopen,
+               const std::string& screenshots) {
   BenchDesktop desktop;
   if (!desktop.ready()) {
     std::fprintf(stderr, "bench_answer_memory: no desktop (openbox, trayer) on the display\n");
@@ -399,7 +435,13 @@ int runDesktop(const std::vector<Answer>& answers, int runs, const std::string& 
       const auto runtime = home.path() / "runtime";
       std::filesystem::create_directories(runtime);
       std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-      const std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime.string()};
+      std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime.string()};
+      // For a heap profiler's preload, say: the program alone gets these.
+      if (const char* more = std::getenv("QUILL_BENCH_PROGRAM_ENV")) {
+        std::istringstream list(more);
+        for (std::string variable; std::getline(list, variable, ';');)
+          environment.push_back(variable);
+      }
       serve(service, answer.text);
       for (const std::string mode : {"streamed", "reopened"}) {
         const Figures f = mode == "streamed"
@@ -411,10 +453,11 @@ int runDesktop(const std::vector<Answer>& answers, int runs, const std::string& 
           break;  // nothing kept to reopen
         }
         double& ordinary = ordinaryPeaks[{answer.kib, mode}];
-        if (answer.kind == "ordinary" && f.shown) ordinary = f.memory.peak;
+        if (answer.kind == "ordinary") ordinary = f.memory.peak;
         std::printf("  %-16s %-9s %s\n", answer.name.c_str(), mode.c_str(),
                     describe(f, answer.kind == "ordinary" ? 0 : ordinary).c_str());
         std::fflush(stdout);
+        if (!reopen) break;
       }
     }
   }
@@ -430,8 +473,10 @@ int main(int argc, char** argv) {
       "code-3808";
   std::string screenshots;
   int runs = 3;
+  bool reopen = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
+    if (option == "--reopen") reopen = std::string(argv[i + 1]) != "no";
     if (option == "--answers") names = argv[i + 1];
     if (option == "--runs") runs = std::stoi(argv[i + 1]);
     if (option == "--screenshots") screenshots = argv[i + 1];
@@ -447,5 +492,5 @@ int main(int argc, char** argv) {
     answers.push_back(std::move(*answer));
   }
   if (!screenshots.empty()) runs = 1;
-  return runDesktop(answers, runs, screenshots);
+  return runDesktop(answers, runs, reopen, screenshots);
 }
