@@ -32,12 +32,16 @@ bool isStatusAnswerMarker(std::string_view text) {
 AnswerReadiness answerReadiness(const DataModel& model) {
   const std::string& answer = model.responseValue.get();
   if (model.isLoading) return AnswerReadiness::streaming;
-  if (isBlank(answer) || answer == kOpenChatMarker) return AnswerReadiness::none;
+  if (answer == kOpenChatMarker) return AnswerReadiness::none;
+  if (isBlank(answer)) {
+    // Every request empties the error line when it starts; whatever stands there now (but the
+    // capture's own message) is how the last one ended.
+    const std::string& error = model.error.get();
+    const bool failed = !error.empty() && error != kAccessibilityMessage;
+    return failed ? AnswerReadiness::failed : AnswerReadiness::none;
+  }
   if (isStatusAnswerMarker(answer)) return AnswerReadiness::failed;
-  // Every request empties the error line when it starts; whatever stands there now (but the
-  // capture's own message) is how the last one ended.
-  const std::string& error = model.error.get();
-  if (!error.empty() && error != kAccessibilityMessage) return AnswerReadiness::failed;
+  // Text that came stays with whatever ended it, as the error line tells.
   return AnswerReadiness::ready;
 }
 

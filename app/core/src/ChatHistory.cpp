@@ -5,6 +5,7 @@
 #include "core/Console.h"
 #include "core/DataModel.h"
 #include "core/DocumentsFiles.h"
+#include "core/HistoryFile.h"
 #include "foundation/Date.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UUID.h"
@@ -310,6 +311,16 @@ void DataModel::writeHistory() {
   if (!historyLoaded_) {
     historyUnwritten_ = true;
     return;
+  }
+  // A history the next start would refuse as too large keeps its newer half; the older chats go
+  // to an archive file beside it, on disk before the history is written without them.
+  const std::size_t limit = documents_->readLimit(kHistoryFileName);
+  const std::size_t kept = chatsThatFit(oldMessages.get(), limit, limit / 2);
+  if (kept < oldMessages->size()) {
+    SavedChatList archived;
+    oldMessages.modify([&](SavedChatList& saved) { archived = saved.splitOff(kept); });
+    documents_->writeArchive(kHistoryFileName,
+                             [archived = std::move(archived)] { return encodeJSON(archived); });
   }
   // The writer gets the list as it stands now, sharing its chats; a failed write stays in memory
   // and is written with the next save, or at Quit.

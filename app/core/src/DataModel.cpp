@@ -6,8 +6,8 @@ namespace core {
 
 namespace {
 
-std::shared_ptr<DocumentsFolder> preparedDocumentsFolder() {
-  auto folder = std::make_shared<DocumentsFolder>();
+std::shared_ptr<DocumentsFolder> preparedDocumentsFolder(DocumentsLimits limits) {
+  auto folder = std::make_shared<DocumentsFolder>(limits);
   folder->prepare();
   return folder;
 }
@@ -16,7 +16,7 @@ std::shared_ptr<DocumentsFolder> preparedDocumentsFolder() {
 
 DataModel::DataModel(DataModelEnvironment environment)
     : environment_(std::move(environment)),
-      documents_(preparedDocumentsFolder()),
+      documents_(preparedDocumentsFolder(environment_.documentsLimits)),
       PromptM(this, std::make_shared<PromptModel>(
                         environment_.bundle ? *environment_.bundle : Bundle::main(), documents_)) {
   // A long history takes seconds to read: nothing waits for it.

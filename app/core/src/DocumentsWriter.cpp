@@ -1,6 +1,8 @@
 #include "DocumentsWriter.h"
 
+#include <algorithm>
 #include <iostream>
+#include <optional>
 #include <set>
 
 #include "core/Console.h"
@@ -9,16 +11,26 @@
 namespace core {
 
 struct DocumentsWriter::Turns {
+  // An archive handed over: encoded on the writer, written before its file.
+  struct Archive {
+    std::string of;
+    Encode encode;
+    std::optional<std::string> bytes;
+  };
+
   WriteBytes writeBytes;
+  WriteArchive writeArchive;
   std::function<void(WriteOutcome)> report;
   std::mutex mutex;
   std::condition_variable idle;
   std::map<std::string, Encode> waiting;       // by file: the newest write not begun
+  std::vector<Archive> archivesHandedOver;     // in order, none replaced
   int turnsAhead = 0;                          // handed to the queue and not ended
   std::string writing;                         // the file being written now, if any
   bool gaveUp = false;                         // a wait for the writer ran out
   std::map<std::string, std::string> unsaved;  // writer thread only: the latest bytes that failed
-  std::set<std::string> failed;                // the files of `unsaved`, for other threads
+  std::vector<Archive> archivesUnwritten;      // writer thread only: taken, not on disk yet
+  std::set<std::string> failed;                // the files of both, for other threads
 
   // Writer thread only.
   void writeWaiting(const std::string& name) {
@@ -34,30 +46,94 @@ struct DocumentsWriter::Turns {
       bytes = encode();
     } catch (const EncodingError&) {
       printLine("error writing data");
-      finishTurn({name, {}, unsaved.empty()});
+      finishTurn({name, {}, everythingSaved()});
       return;
     }
     encode = nullptr;  // the snapshot it holds goes before the next one is made
+    WriteOutcome outcome{name};
+    // What no longer goes into the file is put on disk first.
+    if (const auto held = writeArchives(name, outcome)) {
+      unsaved[name] = std::move(bytes);
+      outcome.error = *held;
+      outcome.everythingSaved = false;
+      finishTurn(std::move(outcome));
+      return;
+    }
     if (const std::error_code error = writeBytes(name, bytes)) {
       printLine("error writing data");
       unsaved[name] = std::move(bytes);
-      finishTurn({name, error, false});
+      outcome.error = error;
+      outcome.everythingSaved = false;
+      finishTurn(std::move(outcome));
       return;
     }
     unsaved.erase(name);
-    finishTurn({name, {}, writeAgainWhatFailed()});
+    writeAgainWhatFailed(outcome);
+    outcome.everythingSaved = everythingSaved();
+    finishTurn(std::move(outcome));
   }
 
-  bool writeAgainWhatFailed() {
+  // Writes the archives of `of` handed over so far (of every file when `of` is empty), in
+  // order. When one fails, says why, and names its file in `outcome` when that has no error yet.
+  std::optional<std::error_code> writeArchives(const std::string& of, WriteOutcome& outcome) {
+    {
+      std::lock_guard lock(mutex);
+      for (auto& archive : archivesHandedOver) archivesUnwritten.push_back(std::move(archive));
+      archivesHandedOver.clear();
+    }
+    std::optional<std::error_code> failure;
+    for (auto it = archivesUnwritten.begin(); it != archivesUnwritten.end();) {
+      if (!of.empty() && it->of != of) {
+        ++it;
+        continue;
+      }
+      std::filesystem::path file;
+      std::error_code error;
+      try {
+        if (!it->bytes) it->bytes = it->encode();
+        error = writeArchive(it->of, *it->bytes, file);
+      } catch (const EncodingError&) {
+        error = std::make_error_code(std::errc::invalid_argument);
+      }
+      if (!error) {
+        outcome.archived.push_back(file);
+        it = archivesUnwritten.erase(it);
+        continue;
+      }
+      printLine("error writing data");
+      if (!failure) failure = error;
+      if (!outcome.error) {
+        outcome.name = file.filename().string();
+        outcome.error = error;
+      }
+      ++it;
+    }
+    return failure;
+  }
+
+  bool hasArchivesOf(const std::string& name) const {
+    return std::any_of(archivesUnwritten.begin(), archivesUnwritten.end(),
+                       [&](const Archive& archive) { return archive.of == name; });
+  }
+
+  bool everythingSaved() const { return unsaved.empty() && archivesUnwritten.empty(); }
+
+  void writeAgainWhatFailed(WriteOutcome& outcome) {
+    WriteOutcome archives;
+    (void)writeArchives("", archives);
+    outcome.archived.insert(outcome.archived.end(), archives.archived.begin(),
+                            archives.archived.end());
     for (auto it = unsaved.begin(); it != unsaved.end();) {
-      if (writeBytes(it->first, it->second)) {
+      // Still held back by what no longer goes into it.
+      if (hasArchivesOf(it->first)) {
+        ++it;
+      } else if (writeBytes(it->first, it->second)) {
         printLine("error writing data");
         ++it;
       } else {
         it = unsaved.erase(it);
       }
     }
-    return unsaved.empty();
   }
 
   void finishTurn(WriteOutcome outcome) {
@@ -73,6 +149,7 @@ struct DocumentsWriter::Turns {
       writing.clear();
       failed.clear();
       for (const auto& [name, bytes] : unsaved) failed.insert(name);
+      for (const auto& archive : archivesUnwritten) failed.insert(archive.of);
     }
     idle.notify_all();
   }
@@ -83,14 +160,17 @@ struct DocumentsWriter::Turns {
     std::set<std::string> names = failed;
     if (!writing.empty()) names.insert(writing);
     for (const auto& [name, encode] : waiting) names.insert(name);
+    for (const auto& archive : archivesHandedOver) names.insert(archive.of);
     return names;
   }
 };
 
-DocumentsWriter::DocumentsWriter(WriteBytes writeBytes, std::function<void(WriteOutcome)> report,
+DocumentsWriter::DocumentsWriter(WriteBytes writeBytes, WriteArchive writeArchive,
+                                 std::function<void(WriteOutcome)> report,
                                  std::chrono::milliseconds finishLimit)
     : turns_(std::make_shared<Turns>()), finishLimit_(finishLimit) {
   turns_->writeBytes = std::move(writeBytes);
+  turns_->writeArchive = std::move(writeArchive);
   turns_->report = std::move(report);
 }
 
@@ -119,13 +199,31 @@ void DocumentsWriter::write(const std::string& name, Encode encode) {
   queue_.addOperation([turns = turns_, name] { turns->writeWaiting(name); });
 }
 
+void DocumentsWriter::writeArchive(const std::string& of, Encode encode) {
+  {
+    std::lock_guard lock(turns_->mutex);
+    turns_->archivesHandedOver.push_back({of, std::move(encode), std::nullopt});
+    ++turns_->turnsAhead;
+  }
+  // A write of `of` that was waiting already takes the archive along first.
+  queue_.addOperation([turns = turns_, of] {
+    WriteOutcome outcome;
+    (void)turns->writeArchives(of, outcome);
+    outcome.everythingSaved = turns->everythingSaved();
+    turns->finishTurn(std::move(outcome));
+  });
+}
+
 void DocumentsWriter::retryUnsaved() {
   {
     std::lock_guard lock(turns_->mutex);
     ++turns_->turnsAhead;
   }
   queue_.addOperation([turns = turns_] {
-    turns->finishTurn({"", {}, turns->writeAgainWhatFailed()});
+    WriteOutcome outcome;
+    turns->writeAgainWhatFailed(outcome);
+    outcome.everythingSaved = turns->everythingSaved();
+    turns->finishTurn(std::move(outcome));
   });
 }
 

@@ -360,4 +360,23 @@ std::string encodeJSON(const SavedChatList& chats) {
   return bytes;
 }
 
+std::size_t chatsThatFit(const SavedChatList& chats, std::size_t limit, std::size_t kept) {
+  // At most six bytes of JSON for a byte of a topic, and the rest of a chat's keys and number
+  // well within 64: a history far from its limit costs no encoding.
+  std::size_t bound = 2;
+  for (const auto& chat : chats) bound += chat.messagesSize() + 6 * chat.topic.size() + 64;
+  if (bound <= limit) return chats.size();
+  std::size_t total = 2;
+  for (const auto& chat : chats) total += chat.encodedSize() + 1;
+  if (total - (chats.empty() ? 0 : 1) <= limit) return chats.size();
+  std::size_t size = 2, fitting = 0;
+  for (const auto& chat : chats) {
+    const std::size_t more = chat.encodedSize() + (fitting > 0 ? 1 : 0);
+    if (size + more > (fitting == 0 ? limit : kept)) break;
+    size += more;
+    ++fitting;
+  }
+  return fitting;
+}
+
 }  // namespace core

@@ -33,6 +33,50 @@ std::vector<PromptData> PromptModel::initialPrompts(const Bundle& bundle,
   return defaults;
 }
 
+namespace {
+
+// At most six bytes of JSON for a byte of text, and the keys and commas well within 128.
+std::size_t boundOfEncoded(const PromptData& preset) {
+  const auto size = [](const std::optional<std::string>& field) {
+    return field ? field->size() : 0;
+  };
+  return 128 +
+         6 * (preset.emoji.size() + preset.name.size() + preset.prompt.size() + size(preset.id) +
+              size(preset.systemPrompt) + size(preset.promptType) + size(preset.programType));
+}
+
+// Its part of the file: the preset and the comma or bracket after it.
+std::size_t encodedPart(const PromptData& preset) {
+  return encodeJSON(preset).size() + 1;
+}
+
+}  // namespace
+
+PromptModel::FileBudget PromptModel::fileBudget() const {
+  return FileBudget(prompts.get(), documents_->readLimit(kPromptsFileName));
+}
+
+PromptModel::FileBudget::FileBudget(const std::vector<PromptData>& presets, std::size_t limit)
+    : presets_(presets), limit_(limit), size_(2) {
+  for (const auto& preset : presets_) size_ += boundOfEncoded(preset);
+}
+
+bool PromptModel::FileBudget::add(const PromptData& preset) {
+  if (!exact_ && size_ + boundOfEncoded(preset) > limit_) {
+    // Near the limit: as the file's encoder writes it, the presets joined by commas in brackets.
+    exact_ = true;
+    size_ = 1;
+    for (const auto& earlier : presets_) size_ += encodedPart(earlier);
+    for (const auto& earlier : added_) size_ += encodedPart(earlier);
+    added_.clear();
+  }
+  const std::size_t more = exact_ ? encodedPart(preset) : boundOfEncoded(preset);
+  if (size_ + more > limit_) return false;
+  size_ += more;
+  if (!exact_) added_.push_back(preset);
+  return true;
+}
+
 void PromptModel::save(const std::vector<PromptData>& prompts, DocumentsFolder& documents) {
   printLine("Saved to JSON");
   documents.saveJSONToDocuments(prompts, kPromptsFileName);

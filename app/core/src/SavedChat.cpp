@@ -73,6 +73,17 @@ void SavedChat::appendJSON(std::string& out, TextUnpacker& unpacker) const {
   out += '}';
 }
 
+std::size_t SavedChat::encodedSize() const {
+  std::string parts = "{\"topic\":,\"message\":,\"created\":}";
+  appendJSONString(parts, topic);
+  try {
+    appendJSONNumber(parts, created);
+  } catch (const EncodingError&) {
+    // Not written at all: the file's encoder throws the same.
+  }
+  return parts.size() + messages_.size();
+}
+
 bool SavedChat::operator==(const SavedChat& other) const {
   return topic == other.topic && created == other.created && messages_ == other.messages_;
 }

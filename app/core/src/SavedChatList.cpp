@@ -142,6 +142,32 @@ void SavedChatList::append(const SavedChatList& other) {
   countRuns();
 }
 
+SavedChatList SavedChatList::splitOff(std::size_t position) {
+  SavedChatList tail;
+  if (position >= size_) return tail;
+  const auto [run, offset] = locate(position);
+  std::size_t firstWhole = run;
+  if (offset > 0) {
+    const auto& chats = runs_[run]->chats;
+    auto rest = std::make_shared<Run>();
+    rest->chats.assign(chats.begin() + static_cast<std::ptrdiff_t>(offset), chats.end());
+    rest->withId = countWithId(rest->chats);
+    tail.runs_.push_back(std::move(rest));
+    Run& owned = own(run);
+    owned.chats.erase(owned.chats.begin() + static_cast<std::ptrdiff_t>(offset), owned.chats.end());
+    owned.withId = countWithId(owned.chats);
+    ++firstWhole;
+  }
+  const auto cut = runs_.begin() + static_cast<std::ptrdiff_t>(firstWhole);
+  tail.runs_.insert(tail.runs_.end(), cut, runs_.end());
+  runs_.erase(cut, runs_.end());
+  tail.size_ = size_ - position;
+  size_ = position;
+  countRuns();
+  tail.countRuns();
+  return tail;
+}
+
 void SavedChatList::countRuns() {
   starts_.resize(runs_.size());
   std::size_t start = 0;

@@ -17,7 +17,6 @@
 namespace core {
 namespace {
 
-namespace attribute = accessibility::attribute;
 using namespace std::chrono_literals;
 
 // How long the application may take to put its selection on the clipboard after the copy
@@ -28,28 +27,6 @@ constexpr auto kCopyPollInterval = 10ms;
 // that hangs on the accessibility bus must not keep it away). Taking it ends the window's
 // focus that the bus reads: a visible selection takes up to some 300 ms on a busy desktop.
 constexpr auto kPanelWaitForCapture = 1500ms;
-
-// The plain text of the selection that the text-marker attributes describe, if any.
-std::optional<std::string> markedText(accessibility::Accessibility& ax,
-                                      const accessibility::Element& focused) {
-  const auto range = ax.copyAttributeValue(focused, attribute::kSelectedTextMarkerRange);
-  if (!range.ok() || !std::holds_alternative<accessibility::TextMarkerRange>(range.value())) {
-    return std::nullopt;
-  }
-  const auto text = ax.copyParameterizedAttributeValue(
-      focused, attribute::kAttributedStringForTextMarkerRange, range.value());
-  if (!text.ok()) return std::nullopt;
-  if (const auto* attributed = std::get_if<accessibility::AttributedString>(&text.value())) {
-    return attributed->string;
-  }
-  return std::nullopt;
-}
-
-bool isTerminal(accessibility::Accessibility& ax, const accessibility::Element& element) {
-  const auto role = ax.copyAttributeValue(element, attribute::kRole);
-  const auto* name = role.ok() ? std::get_if<std::string>(&role.value()) : nullptr;
-  return name && *name == accessibility::role::kTerminal;
-}
 
 // Puts back what the pasteboard held before the copy, in every form the backend could save.
 // Where nothing was, nothing (not even empty text) is written.
@@ -100,11 +77,9 @@ struct DataModel::AccessibilityCapture {
   bool trusted = true;
   bool hasFrontApplication = false;
   std::optional<accessibility::AXError> focusError;
-  std::optional<accessibility::Element> focused;
-  // Read successfully (a value that is no text reads as empty).
+  std::shared_ptr<accessibility::TextTarget> focused;
+  // Read successfully.
   std::optional<std::string> selectedText;
-  // When the selected text could not be read: the selection by text markers.
-  std::optional<std::string> markedText;
 };
 
 std::shared_ptr<DataModel::CaptureQueue> DataModel::captureQueue() {
@@ -162,7 +137,7 @@ void DataModel::prepareCapture() {
   const auto capture = captureQueue();
   capture->queue.addOperation([capture] {
     // Asked off the main thread, the accessibility layer connects to the desktop's buses.
-    if (capture->services.accessibility) capture->services.accessibility->isProcessTrusted();
+    if (capture->services.textTargets) capture->services.textTargets->isProcessTrusted();
   });
 }
 
@@ -170,35 +145,26 @@ DataModel::AccessibilityCapture DataModel::readSelection(CaptureQueue& capture) 
   const auto& services = capture.services;
   AccessibilityCapture result;
   // Without a way to ask, it is as if no application were in front.
-  if (!capture.has({{services.accessibility != nullptr, "accessibility service"},
+  if (!capture.has({{services.textTargets != nullptr, "accessibility service"},
                     {services.workspace != nullptr, "workspace"}},
                    capture.reportedForAccessibility)) {
     return result;
   }
-  auto& ax = *services.accessibility;
-  result.trusted = ax.isProcessTrusted();
+  auto& texts = *services.textTargets;
+  result.trusted = texts.isProcessTrusted();
   const auto front = services.workspace->frontmostApplication();
   result.hasFrontApplication = front.has_value();
   if (!front) return result;
-  if (front->processIdentifier >= 0) {
-    // Asks browsers and similar programs to expose their text; what they answer is moot.
-    const auto application = ax.applicationElement(front->processIdentifier);
-    ax.setAttributeValue(application, attribute::kEnhancedUserInterface, true);
-    ax.setAttributeValue(application, attribute::kManualAccessibility, true);
-  }
-  const auto focused = ax.focusedElement();
+  // Asking the application to expose its text has no counterpart here: applications on the
+  // accessibility bus expose it whenever the desktop's switch for it is on.
+  const auto focused = texts.focusedTarget(*front);
   if (!focused.ok()) {
     result.focusError = focused.error();
     return result;
   }
   result.focused = focused.value();
-  if (const auto selected = ax.copyAttributeValue(focused.value(), attribute::kSelectedText);
-      selected.ok()) {
-    const auto* text = std::get_if<std::string>(&selected.value());
-    result.selectedText = text ? *text : "";
-  } else {
-    result.markedText = markedText(ax, focused.value());
-  }
+  if (const auto selected = focused.value()->selection(); selected.ok())
+    result.selectedText = selected.value();
   return result;
 }
 
@@ -207,8 +173,7 @@ void DataModel::applyAccessibilityCapture(const AccessibilityCapture& capture) {
   if (status.get() == kReadingSelectionStatus) status = "";
   // Without the accessibility bus only the PRIMARY selection can be read: the message is true
   // only when that found nothing either, and goes once a selection is found.
-  const bool found = (capture.selectedText && !capture.selectedText->empty()) ||
-                     (capture.markedText && !capture.markedText->empty());
+  const bool found = capture.selectedText && !capture.selectedText->empty();
   if (!capture.trusted && !found)
     error = std::string(kAccessibilityMessage);
   else if (found && error.get() == kAccessibilityMessage)
@@ -237,12 +202,8 @@ void DataModel::applyAccessibilityCapture(const AccessibilityCapture& capture) {
   status = std::string(kNoFocusStatus);
   isContext = false;
   filterNonContextPrompts();
-  if (capture.markedText && !capture.markedText->empty()) {
-    selectedValue = *capture.markedText;
-    status = std::string(kContextFoundStatus);
-    isContext = true;
-    filterContextPrompts();
-  }
+  // The selection by text markers, tried next elsewhere, has no counterpart on Linux: the bus
+  // and the primary selection were both asked already.
 }
 
 // The keystroke goes out before the panel is shown, so that it reaches the window the user was
@@ -253,15 +214,16 @@ void DataModel::captureByCopy(std::function<void()> whenPanelMayShow) {
   capture->queue.addOperation([capture, weak = weak_from_this(),
                                whenPanelMayShow = std::move(whenPanelMayShow)]() mutable {
     const auto& services = capture->services;
-    std::optional<accessibility::Element> target;
-    if (services.accessibility) {
-      if (const auto focused = services.accessibility->focusedElement(); focused.ok()) {
-        target = focused.value();
-      }
+    std::shared_ptr<accessibility::TextTarget> target;
+    const auto shown =
+        services.workspace ? services.workspace->frontmostApplication() : std::nullopt;
+    if (services.textTargets && shown) {
+      if (auto focused = services.textTargets->focusedTarget(*shown); focused.ok())
+        target = std::move(focused.value());
     }
     // Ctrl+C in a terminal interrupts the program running there: its selection is read as the
     // accessibility road reads it instead.
-    if (target && isTerminal(*services.accessibility, *target)) {
+    if (target && target->isTerminal()) {
       runOnMain(std::move(whenPanelMayShow));
       auto result = readSelection(*capture);
       foundation::DispatchQueue::main().async([weak, result = std::move(result)] {
@@ -302,6 +264,8 @@ void DataModel::captureByCopy(std::function<void()> whenPanelMayShow) {
     } else {
       runOnMain(std::move(whenPanelMayShow));
     }
+    // What a write must find there again: how the target looks after the keystroke.
+    if (copied && target) target->captured(*copied);
     foundation::DispatchQueue::main().async([weak, copied = std::move(copied), target] {
       const auto self = weak.lock();
       if (!self) return;

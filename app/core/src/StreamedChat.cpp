@@ -5,6 +5,7 @@
 #include "core/ChatCompletionsService.h"
 #include "core/Console.h"
 #include "core/DataModel.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/UTF8.h"
 
 namespace core {
@@ -69,6 +70,7 @@ void DataModel::startStream(StreamKind kind, std::string prompt,
                             std::vector<std::string> addedMessageIds) {
   const std::uint64_t generation = ++lastGeneration_;
   activeStream_ = ActiveStream{generation, kind, std::move(prompt), std::move(addedMessageIds)};
+  activeStream_->lastText = std::chrono::steady_clock::now();
   // What the last write-back said was of the answer this one replaces.
   writeBackStatus = "";
 
@@ -103,6 +105,29 @@ void DataModel::startStream(StreamKind kind, std::string prompt,
     if (const auto self = weak.lock()) self->handleStreamComplete(generation, status, error);
   });
   source->connect(std::nullopt);
+  watchForSilence(generation, environment_.answerSilenceLimit);
+}
+
+void DataModel::watchForSilence(std::uint64_t generation, std::chrono::milliseconds after) {
+  activeStream_->silenceCheck = foundation::DispatchQueue::main().cancellableAfter(
+      after, [weak = weak_from_this(), generation] {
+        const auto self = weak.lock();
+        if (!self || !self->isCurrentStream(generation)) return;
+        const auto limit = self->environment_.answerSilenceLimit;
+        const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - self->activeStream_->lastText);
+        if (silent < limit) return self->watchForSilence(generation, limit - silent);
+        // A service that only keeps the connection alive has not answered: without any text it
+        // ends as a request that timed out before its answer, otherwise as one broken off.
+        const URLError timedOut = URLError::make(URLError::Code::timedOut);
+        if (self->activeStream_->answerEnded) {
+          self->handleStreamComplete(generation, 200, std::nullopt);  // only its body went on
+        } else if (self->activeStream_->answerBytes == 0) {
+          self->handleStreamComplete(generation, std::nullopt, timedOut);
+        } else {
+          self->handleStreamComplete(generation, 200, timedOut);
+        }
+      });
 }
 
 bool DataModel::isCurrentStream(std::uint64_t generation) const {
@@ -128,6 +153,7 @@ void DataModel::takeStreamPiece(std::uint64_t generation, std::string piece, boo
   stream.answerBytes += piece.size();
   // A batch of nothing but the end (or of chunks without text) changes nothing.
   if (!piece.empty()) {
+    stream.lastText = std::chrono::steady_clock::now();
     {
       appendingToAnswer_ = true;
       const auto done = std::unique_ptr<bool, void (*)(bool*)>(

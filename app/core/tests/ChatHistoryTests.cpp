@@ -265,6 +265,61 @@ TEST_F(ChatHistoryTest, AConversationWithoutAnAnswerIsNotTitled) {
   EXPECT_TRUE(model->oldMessages->empty());
 }
 
+// The answers as they come from the service, each kept at once as the program keeps them: once
+// the history would pass what the next start reads back, its oldest chats go to an archive
+// beside it, in the same format, and the user is told once where. Nothing is dropped, and the
+// next start reads the history.
+TEST_F(ChatHistoryTest, AHistoryThatWouldPassItsReadLimitMovesItsOldestChatsToAnArchive) {
+  constexpr std::size_t kLimit = 64 * 1024;
+  server.replyWith(testing::kChatPath, [](const testsupport::RecordedRequest& request) {
+    const auto turns = sentTurns(request.body);
+    return events({deltaEvent("Answer to " + turns.back().second + ": " + std::string(6000, 'x')),
+                   testing::kDoneEvent});
+  });
+  const DataModelEnvironment limited{.documentsLimits = {.history = kLimit}};
+  makeModel(limited);
+  const auto history = home.documents() / "Quillcast" / kHistoryFileName;
+  std::vector<std::filesystem::path> told;
+  model->documents().onArchived([&](const std::filesystem::path& file) { told.push_back(file); });
+  std::vector<std::string> questions;
+  for (int i = 0; i < 16; ++i) {
+    questions.insert(questions.begin(), "question " + std::to_string(i));
+    model->streamChat(questions.front());
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_EQ(model->error.get(), "");
+    model->messages = std::vector<ChatMessage>{};  // a new chat for the next question
+    ASSERT_TRUE(model->documents().waitForWrites());
+    EXPECT_LE(std::filesystem::file_size(history), kLimit) << i;
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].parent_path(), history.parent_path());
+  EXPECT_TRUE(told[0].filename().string().starts_with("QuillcastHistory.archived-")) << told[0];
+  EXPECT_EQ(std::filesystem::status(told[0]).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string archive = readFile(told[0]);
+  auto asked = [](const std::vector<oldMessagesStruct>& chats) {
+    std::vector<std::string> list;
+    for (const auto& chat : chats) list.push_back(chat.message.at(1).content);
+    return list;
+  };
+  std::vector<std::string> stored =
+      asked(decodeJSON<std::vector<oldMessagesStruct>>(readFile(history)));
+  const auto archived = asked(decodeJSON<std::vector<oldMessagesStruct>>(archive));
+  EXPECT_FALSE(archived.empty());
+  EXPECT_EQ(stored.size(), model->oldMessages->size());
+  stored.insert(stored.end(), archived.begin(), archived.end());
+  EXPECT_EQ(stored, questions);
+
+  // The next start reads the history and leaves the archive as it is.
+  const std::size_t kept = model->oldMessages->size();
+  model.reset();
+  makeModel(limited);
+  ASSERT_TRUE(model->finishLoadingHistory());
+  EXPECT_TRUE(model->documents().unreadableFiles().empty());
+  EXPECT_EQ(model->oldMessages->size(), kept);
+  EXPECT_EQ(readFile(told[0]), archive);
+}
+
 TEST(DateTitleTest, IsTheLocalDateAndMinute) {
   const char* old = std::getenv("TZ");
   const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;

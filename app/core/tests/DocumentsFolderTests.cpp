@@ -124,6 +124,56 @@ TEST_F(DocumentsFolderTest, AFullDiskKeepsTheOldFileAndTheChatInMemory) {
   EXPECT_EQ(decodeJSON<std::vector<oldMessagesStruct>>(readFile(historyFile())).size(), 3u);
 }
 
+// What no longer fits into the history goes to an archive first: while the archive cannot be
+// written, the history keeps every chat on disk; once it is, the history goes without them.
+TEST_F(DocumentsFolderTest, TheHistoryLosesItsOldestChatsOnlyOnceTheirArchiveIsOnDisk) {
+  auto model = std::make_unique<DataModel>(
+      DataModelEnvironment{.bundle = &shipped.bundle(), .documentsLimits = {.history = 64 * 1024}});
+  auto longChat = [](int i) {
+    return std::vector<ChatMessage>{ChatMessage::make("user", "q" + std::to_string(i)),
+                                    ChatMessage::make("assistant", std::string(6000, 'x'))};
+  };
+  std::vector<SaveFailure> told;
+  model->documents().onSaveFailure([&](const SaveFailure& failure) { told.push_back(failure); });
+  for (int i = 0; i < 10; ++i) model->saveHistoryWithDateTitle(longChat(i), -1);
+  ASSERT_TRUE(model->documents().waitForWrites());
+  const std::string before = readFile(historyFile());
+
+  // Files of up to 34,000 bytes: the history of the newest chats fits, their archive does not.
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 34'000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  model->saveHistoryWithDateTitle(longChat(10), -1);
+  EXPECT_FALSE(model->documents().waitForWrites());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(readFile(historyFile()), before);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].file.filename().string().starts_with("QuillcastHistory.archived-"))
+      << told[0].file;
+  EXPECT_EQ(told[0].reason, std::make_error_code(std::errc::file_too_large).message());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 2)
+      << "no archive, no temporary file";
+
+  // Room again: the archive goes first, then the history without what it holds.
+  EXPECT_TRUE(model->saveBeforeQuit());
+  std::vector<std::string> questions;
+  for (const auto& chat : decodeJSON<std::vector<oldMessagesStruct>>(readFile(historyFile())))
+    questions.push_back(chat.message[0].content);
+  for (const auto& entry : fs::directory_iterator(folder())) {
+    if (!entry.path().filename().string().starts_with("QuillcastHistory.archived-")) continue;
+    for (const auto& chat : decodeJSON<std::vector<oldMessagesStruct>>(readFile(entry.path())))
+      questions.push_back(chat.message[0].content);
+  }
+  std::vector<std::string> all;
+  for (int i = 10; i >= 0; --i) all.push_back("q" + std::to_string(i));
+  EXPECT_EQ(questions, all);
+}
+
 TEST_F(DocumentsFolderTest, TheFolderAndItsFilesAreCreatedPrivate) {
   fs::remove_all(home.documents());
   auto model = start();
@@ -199,12 +249,18 @@ TEST_F(DocumentsFolderTest, ATemporaryLeftByAKillDuringASaveIsRemovedAtTheNextSt
 TEST_F(DocumentsFolderTest, UnreadableFilesAreReportedWithWhereTheirCopiesWent) {
   writeFile(historyFile(), "[{\"topic\":");
   writeFile(presetsFile(), "{}");
+  ::chmod(historyFile().c_str(), 0644);
+  ::chmod(presetsFile().c_str(), 0600);
   auto model = start();
   ASSERT_TRUE(model->finishLoadingHistory());
   const auto& unreadable = model->documents().unreadableFiles();
   ASSERT_EQ(unreadable.size(), 2u);
   EXPECT_EQ(unreadable[0].file, presetsFile());
   EXPECT_EQ(unreadable[1].file, historyFile());
+  // The copy keeps the contents, not the permissions a start took away.
+  EXPECT_FALSE(unreadable[0].madePrivate);
+  EXPECT_TRUE(unreadable[1].madePrivate);
+  EXPECT_EQ(modeOf(*unreadable[1].copy), 0600u);
   for (const auto& file : unreadable) {
     ASSERT_TRUE(file.copy);
     EXPECT_TRUE(

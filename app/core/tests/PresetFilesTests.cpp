@@ -181,6 +181,34 @@ TEST_F(PresetFilesTest, EveryChangeSavesAndAFailedWriteKeepsTheChangeInMemory) {
   EXPECT_EQ(store.prompts.get(), samplePresets());
 }
 
+// A list the next start would set aside unread is never written: the file keeps the last list
+// that fits, and the failure says why.
+TEST_F(PresetFilesTest, PresetsLargerThanWhatIsReadBackAreNotWritten) {
+  DataModel model({.bundle = &shipped.bundle(), .documentsLimits = {.prompts = 4096}});
+  ASSERT_TRUE(model.documents().waitForWrites());
+  const std::string before = readFile(presetsFile());
+  std::vector<SaveFailure> told;
+  model.documents().onSaveFailure([&](const SaveFailure& failure) { told.push_back(failure); });
+  auto& store = *model.PromptM.get();
+  testing::internal::CaptureStdout();
+  store.prompts.modify([](std::vector<PromptData>& list) {
+    list.push_back({std::nullopt, "x", "Long", std::string(5000, 'p')});
+  });
+  EXPECT_FALSE(model.documents().waitForWrites());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(readFile(presetsFile()), before);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].file, presetsFile());
+  EXPECT_TRUE(told[0].tooLarge);
+  EXPECT_EQ(told[0].reason, "it would be larger than Quillcast reads back when it starts");
+  EXPECT_EQ(store.prompts->size(), samplePresets().size() + 1);
+
+  // Shortened again, it is written.
+  store.prompts = samplePresets();
+  EXPECT_TRUE(model.documents().waitForWrites());
+  EXPECT_EQ(decodeJSON<std::vector<PromptData>>(readFile(presetsFile())), samplePresets());
+}
+
 TEST_F(PresetFilesTest, AMissingDocumentsFolderIsCreatedOnWrite) {
   fs::remove_all(home.documents());
   saveJSONToDocuments(std::vector<PromptData>{}, "QuillcastPrompts.json");

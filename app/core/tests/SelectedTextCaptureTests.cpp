@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "ChatModelFixture.h"
-#include "accessibility/FakeAccessibility.h"
 #include "accessibility/FakeKeyEventPoster.h"
+#include "accessibility/FakeTextTargets.h"
 #include "appkit/FakePasteboard.h"
 #include "appkit/FakeWorkspace.h"
 #include "foundation/DispatchQueue.h"
@@ -15,11 +15,8 @@
 namespace core {
 namespace {
 
-namespace attribute = accessibility::attribute;
-using accessibility::AttributedString;
-using accessibility::Element;
+using accessibility::FakeTextTarget;
 using accessibility::KeyEvent;
-using accessibility::TextMarkerRange;
 using appkit::PasteboardEntry;
 
 constexpr const char* kFound = "Context found press esc to remove context";
@@ -27,15 +24,15 @@ const std::vector<int> kContextPresets = {1, 2, 4};
 const std::vector<int> kNonContextPresets = {0, 3};
 
 // An application that does not answer on the accessibility bus until it is let go.
-class HangingAccessibility : public accessibility::FakeAccessibility {
+class HangingTexts : public accessibility::FakeTextTargets {
  public:
-  accessibility::Result<accessibility::Value> copyAttributeValue(
-      const Element& element, std::string_view attribute) override {
-    if (attribute == attribute::kFocusedUIElement) {
+  accessibility::Result<std::shared_ptr<accessibility::TextTarget>> focusedTarget(
+      const appkit::RunningApplication& front) override {
+    {
       std::unique_lock lock(mutex_);
       answered_.wait_for(lock, std::chrono::seconds(5), [this] { return letGo_; });
     }
-    return FakeAccessibility::copyAttributeValue(element, attribute);
+    return FakeTextTargets::focusedTarget(front);
   }
   void letGo() {
     const std::lock_guard lock(mutex_);
@@ -50,14 +47,14 @@ class HangingAccessibility : public accessibility::FakeAccessibility {
 };
 
 // Tells whether trust was asked off the main thread, where the desktop's buses are reached.
-class TrustAskedAccessibility : public accessibility::FakeAccessibility {
+class TrustAskedTexts : public accessibility::FakeTextTargets {
  public:
   bool isProcessTrusted() override {
     if (!foundation::isMainThread()) {
       askedOffMain = true;
       foundation::DispatchQueue::main().async([] {});  // wakes the test's run loop
     }
-    return FakeAccessibility::isProcessTrusted();
+    return FakeTextTargets::isProcessTrusted();
   }
   std::atomic<bool> askedOffMain = false;
 };
@@ -66,8 +63,7 @@ class SelectedTextCaptureTest : public testing::ChatModelTest {
  protected:
   void SetUp() override {
     workspace->setFrontmostApplication(appkit::RunningApplication{42, 7});
-    field = ax->addElement(42);
-    ax->setFocusedElement(field);
+    ax->setFocused(field);
     makeModel({.captureServices = {ax, pasteboard, workspace, keys}});
   }
 
@@ -87,17 +83,17 @@ class SelectedTextCaptureTest : public testing::ChatModelTest {
     });
   }
 
-  std::shared_ptr<accessibility::FakeAccessibility> ax =
-      std::make_shared<accessibility::FakeAccessibility>();
+  std::shared_ptr<accessibility::FakeTextTargets> ax =
+      std::make_shared<accessibility::FakeTextTargets>();
   std::shared_ptr<appkit::FakePasteboard> pasteboard = std::make_shared<appkit::FakePasteboard>();
   std::shared_ptr<appkit::FakeWorkspace> workspace = std::make_shared<appkit::FakeWorkspace>();
   std::shared_ptr<accessibility::FakeKeyEventPoster> keys =
       std::make_shared<accessibility::FakeKeyEventPoster>();
-  Element field = Element::systemWide();
+  std::shared_ptr<FakeTextTarget> field = std::make_shared<FakeTextTarget>();
 };
 
 TEST_F(SelectedTextCaptureTest, TheSelectedTextBecomesTheContext) {
-  ax->setAttribute(field, attribute::kSelectedText, std::string("Bonjour"));
+  field->setSelection(std::string("Bonjour"));
   model->selectedIndex = 2;
   capture();
   EXPECT_EQ(model->status.get(), kFound);
@@ -107,28 +103,22 @@ TEST_F(SelectedTextCaptureTest, TheSelectedTextBecomesTheContext) {
   EXPECT_EQ(model->selectedIndex, -1);
   EXPECT_EQ(model->error.get(), "");
   EXPECT_EQ(model->captureTarget(), field);
-  // The front application was asked to expose its text.
-  const auto writes = ax->writes();
-  ASSERT_EQ(writes.size(), 2u);
-  EXPECT_EQ(writes[0],
-            (accessibility::FakeAccessibility::Write{
-                Element::application(42), std::string(attribute::kEnhancedUserInterface), true}));
-  EXPECT_EQ(writes[1].attribute, attribute::kManualAccessibility);
+  EXPECT_EQ(field->capturedText(), "Bonjour");
+  EXPECT_EQ(ax->asked(),
+            (std::vector<appkit::RunningApplication>{appkit::RunningApplication{42, 7}}));
 }
 
 // The bus shows an application's focused element only while its window is active: the panel
 // takes the keyboard once the selection was read, or after a bound when the application hangs.
 TEST_F(SelectedTextCaptureTest, ThePanelShowsOnceTheSelectionWasReadOrAfterABound) {
-  ax->setAttribute(field, attribute::kSelectedText, std::string("Bonjour"));
+  field->setSelection(std::string("Bonjour"));
   std::vector<std::string> shown;
   model->captureSelectedText([&] { shown.push_back("panel over " + model->selectedValue.get()); });
   ASSERT_TRUE(waitFor([&] { return model->capturesInFlight() == 0 && !shown.empty(); }));
   EXPECT_EQ(shown, (std::vector<std::string>{"panel over Bonjour"}));
 
-  const auto hanging = std::make_shared<HangingAccessibility>();
-  const Element hangingField = hanging->addElement(42);
-  hanging->setFocusedElement(hangingField);
-  hanging->setAttribute(hangingField, attribute::kSelectedText, std::string("late"));
+  const auto hanging = std::make_shared<HangingTexts>();
+  hanging->setFocused(std::make_shared<FakeTextTarget>(std::string("late")));
   makeModel({.captureServices = {hanging, pasteboard, workspace, keys}});
   bool panelShown = false;
   model->captureSelectedText([&] { panelShown = true; });
@@ -154,10 +144,8 @@ TEST_F(SelectedTextCaptureTest, ThePanelShowsOnceTheSelectionWasReadOrAfterABoun
 // still holds it; one of the other kind is not sent in its place.
 TEST_F(SelectedTextCaptureTest, APresetPickedDuringTheCaptureGoesOnlyIfStillListed) {
   for (const int picked : {2, 0}) {
-    const auto hanging = std::make_shared<HangingAccessibility>();
-    const Element hangingField = hanging->addElement(42);
-    hanging->setFocusedElement(hangingField);
-    hanging->setAttribute(hangingField, attribute::kSelectedText, std::string("late"));
+    const auto hanging = std::make_shared<HangingTexts>();
+    hanging->setFocused(std::make_shared<FakeTextTarget>(std::string("late")));
     makeModel({.captureServices = {hanging, pasteboard, workspace, keys}});
     model->captureSelectedText();
     model->selectedIndex = picked;
@@ -179,17 +167,16 @@ TEST_F(SelectedTextCaptureTest, APresetPickedDuringTheCaptureGoesOnlyIfStillList
 // Readying the capture at start reaches the desktop off the main thread, reads nothing, sends
 // no copy keystroke and changes nothing the panel shows; a capture afterwards reads as usual.
 TEST_F(SelectedTextCaptureTest, PreparingReadsNothingAndTheNextCaptureReadsAsBefore) {
-  const auto asked = std::make_shared<TrustAskedAccessibility>();
-  const Element askedField = asked->addElement(42);
-  asked->setFocusedElement(askedField);
-  asked->setAttribute(askedField, attribute::kSelectedText, std::string("Bonjour"));
+  const auto asked = std::make_shared<TrustAskedTexts>();
+  const auto askedField = std::make_shared<FakeTextTarget>(std::string("Bonjour"));
+  asked->setFocused(askedField);
   makeModel({.captureServices = {asked, pasteboard, workspace, keys}});
   useCopy();
   copyGives("copied");
   model->prepareCapture();
   ASSERT_TRUE(waitFor([&] { return asked->askedOffMain.load(); }));
   EXPECT_TRUE(keys->posted().empty());
-  EXPECT_TRUE(asked->writes().empty());
+  EXPECT_TRUE(asked->asked().empty());
   EXPECT_EQ(model->capturesInFlight(), 0);
   EXPECT_EQ(model->selectedValue.get(), "");
   EXPECT_EQ(model->status.get(), "");
@@ -201,22 +188,19 @@ TEST_F(SelectedTextCaptureTest, PreparingReadsNothingAndTheNextCaptureReadsAsBef
   EXPECT_EQ(model->captureTarget(), askedField);
 }
 
-TEST_F(SelectedTextCaptureTest, AnEmptyOrNonTextSelectionIsNoSelection) {
-  for (const accessibility::Value& value :
-       {accessibility::Value(std::string()), accessibility::Value(3.0)}) {
-    model->selectedValue = "earlier";
-    model->isContext = true;
-    ax->setAttribute(field, attribute::kSelectedText, value);
-    capture();
-    EXPECT_EQ(model->status.get(), "No selection");
-    EXPECT_EQ(model->selectedValue.get(), "");
-    EXPECT_FALSE(model->isContext);
-    EXPECT_EQ(model->filteredData.get(), kNonContextPresets);
-  }
+TEST_F(SelectedTextCaptureTest, AnEmptySelectionIsNoSelection) {
+  model->selectedValue = "earlier";
+  model->isContext = true;
+  field->setSelection(std::string());
+  capture();
+  EXPECT_EQ(model->status.get(), "No selection");
+  EXPECT_EQ(model->selectedValue.get(), "");
+  EXPECT_FALSE(model->isContext);
+  EXPECT_EQ(model->filteredData.get(), kNonContextPresets);
 }
 
-TEST_F(SelectedTextCaptureTest, AnUnreadableSelectionTriesTheTextMarkers) {
-  ax->setAttributeError(field, attribute::kSelectedText, accessibility::kAXErrorCannotComplete);
+TEST_F(SelectedTextCaptureTest, AnUnreadableSelectionIsNoFocusAndKeepsTheEarlierText) {
+  field->setSelection(accessibility::kAXErrorCannotComplete);
   model->selectedValue = "earlier";
   model->isContext = true;
   capture();
@@ -224,33 +208,17 @@ TEST_F(SelectedTextCaptureTest, AnUnreadableSelectionTriesTheTextMarkers) {
   EXPECT_EQ(model->selectedValue.get(), "earlier");
   EXPECT_FALSE(model->isContext);
   EXPECT_EQ(model->filteredData.get(), kNonContextPresets);
-  EXPECT_TRUE(ax->parameterizedReads().empty());  // no marker range: stops there
-
-  ax->setAttribute(field, attribute::kSelectedTextMarkerRange, TextMarkerRange{"m1"});
-  ax->setParameterizedAttribute(field, attribute::kAttributedStringForTextMarkerRange,
-                                AttributedString{""});
-  capture();
-  EXPECT_EQ(model->status.get(), "No focus found");  // empty text by markers is nothing
-
-  ax->setParameterizedAttribute(field, attribute::kAttributedStringForTextMarkerRange,
-                                AttributedString{"from markers"});
-  capture();
-  EXPECT_EQ(model->status.get(), kFound);
-  EXPECT_EQ(model->selectedValue.get(), "from markers");
-  EXPECT_TRUE(model->isContext);
-  EXPECT_EQ(model->filteredData.get(), kContextPresets);
-  EXPECT_EQ(ax->parameterizedReads().back().parameter, accessibility::Value(TextMarkerRange{"m1"}));
 }
 
 TEST_F(SelectedTextCaptureTest, NoFocusedElementOnlyPrintsTheCode) {
-  ax->setFocusedElementError(accessibility::kAXErrorNoValue);
+  ax->setFocusError(accessibility::kAXErrorNoValue);
   model->selectedValue = "earlier";
   model->isContext = true;
   model->filteredData = std::vector<int>{2};
   ::testing::internal::CaptureStdout();
   capture();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error: kAXErrorNoValue\n");
-  EXPECT_EQ(model->captureTarget(), std::nullopt);  // an accepted answer has nowhere to go
+  EXPECT_EQ(model->captureTarget(), nullptr);  // an accepted answer has nowhere to go
   EXPECT_EQ(model->status.get(), "");
   EXPECT_EQ(model->selectedValue.get(), "earlier");
   EXPECT_TRUE(model->isContext);
@@ -261,7 +229,7 @@ TEST_F(SelectedTextCaptureTest, NoFocusedElementOnlyPrintsTheCode) {
 // found on the other road takes it away.
 TEST_F(SelectedTextCaptureTest, WithoutTrustTheMessageShowsOnlyWhenNothingWasFound) {
   ax->setTrusted(false);
-  ax->setAttribute(field, attribute::kSelectedText, std::string(""));
+  field->setSelection(std::string(""));
   capture();
   const std::string message = model->error.get();
   EXPECT_TRUE(message.starts_with("You have not enabled accessibility access. Quillcast requires"));
@@ -271,7 +239,7 @@ TEST_F(SelectedTextCaptureTest, WithoutTrustTheMessageShowsOnlyWhenNothingWasFou
   EXPECT_EQ(message.find("System Preferences"), std::string::npos);
   EXPECT_EQ(model->status.get(), "No selection");
 
-  ax->setAttribute(field, attribute::kSelectedText, std::string("text"));
+  field->setSelection(std::string("text"));
   capture();
   EXPECT_EQ(model->status.get(), kFound);
   EXPECT_EQ(model->error.get(), "");
@@ -292,7 +260,7 @@ TEST_F(SelectedTextCaptureTest, WithoutTrustTheMessageShowsOnlyWhenNothingWasFou
 }
 
 TEST_F(SelectedTextCaptureTest, WithoutThePiecesItNeedsNothingIsCapturedAndWhySaidOnce) {
-  ax->setAttribute(field, attribute::kSelectedText, std::string("text"));
+  field->setSelection(std::string("text"));
   pasteboard->setString("old");
   copyGives("picked");
   makeModel({.captureServices = {.pasteboard = pasteboard}});
@@ -305,7 +273,7 @@ TEST_F(SelectedTextCaptureTest, WithoutThePiecesItNeedsNothingIsCapturedAndWhySa
   EXPECT_EQ(model->status.get(), "");
   EXPECT_EQ(model->selectedValue.get(), "kept");
   EXPECT_EQ(model->error.get(), "");
-  EXPECT_TRUE(ax->writes().empty());
+  EXPECT_TRUE(ax->asked().empty());
 
   useCopy();
   ::testing::internal::CaptureStderr();
@@ -332,7 +300,7 @@ TEST_F(SelectedTextCaptureTest, ByCopyTheSelectionIsTakenAndThePasteboardPutBack
   EXPECT_EQ(model->filteredData.get(), kContextPresets);
   EXPECT_EQ(pasteboard->entries(), before);
   EXPECT_EQ(keys->posted(), (std::vector<KeyEvent>{{8, true, 0x100000}, {8, false, 0x100000}}));
-  EXPECT_TRUE(ax->writes().empty());  // the element operations are not used
+  EXPECT_EQ(field->capturedText(), "picked");  // a write checks against what was copied
 
   // A selection equal to what was on the pasteboard is still the selection.
   copyGives("old");
@@ -414,8 +382,8 @@ TEST_F(SelectedTextCaptureTest, ByCopyTheKeystrokeGoesToTheWindowInFrontBeforeTh
 
 TEST_F(SelectedTextCaptureTest, ByCopyATerminalGetsNoKeystrokeAndItsSelectionIsRead) {
   useCopy();
-  ax->setAttribute(field, attribute::kRole, std::string(accessibility::role::kTerminal));
-  ax->setAttribute(field, attribute::kSelectedText, std::string("ls -la"));
+  field->setTerminal(true);
+  field->setSelection(std::string("ls -la"));
   copyGives("must not be copied");
   bool panelShown = false;
   model->captureSelectedText([&] { panelShown = true; });

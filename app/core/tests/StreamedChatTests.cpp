@@ -221,6 +221,42 @@ TEST_F(StreamedChatTest, AStreamThatBreaksAfterItsHeadKeepsThePartialAnswerAsAFa
   EXPECT_EQ(model->oldMessages->at(0).message().back().content, "Hel" + std::string(kCutShortMark));
 }
 
+// A service that only keeps the connection open (comments, empty pieces) has not answered:
+// the request's time-out ends it, counted from the last text that came.
+TEST_F(StreamedChatTest, AStreamThatSaysNothingEndsAsTimedOutAfterItsLastText) {
+  const std::string timedOut =
+      foundation::URLError::make(foundation::URLError::Code::timedOut).localizedDescription;
+  auto keptAlive = [](std::vector<LoopbackServer::Chunk> chunks) {
+    for (int i = 0; i < 200; ++i)
+      chunks.push_back({50ms, i % 2 ? std::string(": keep-alive\n\n") : deltaEvent("")});
+    return chunks;
+  };
+  server.stream(testing::kChatPath, keptAlive({}));
+  makeModel({.answerSilenceLimit = 1s});
+  auto start = std::chrono::steady_clock::now();
+  model->streamChat("Anyone there?");
+  ASSERT_TRUE(waitUntilIdle());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_EQ(model->error.get(), timedOut);
+  EXPECT_EQ(model->command.get(), "Anyone there?");
+  EXPECT_TRUE(model->messages->empty());
+  EXPECT_TRUE(model->oldMessages->empty());
+
+  // Text now and then resets the wait; what came stays, cut short.
+  server.stream(testing::kChatPath,
+                keptAlive({{0ms, deltaEvent("Hel")}, {700ms, deltaEvent("lo")}}));
+  model->command = "";
+  start = std::chrono::steady_clock::now();
+  model->streamChat("Say hello");
+  ASSERT_TRUE(waitUntilIdle());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1700ms);
+  EXPECT_EQ(model->error.get(), timedOut);
+  EXPECT_EQ(model->responseValue.get(), "Hello");
+  ASSERT_EQ(model->oldMessages->size(), 1u);
+  EXPECT_EQ(model->oldMessages->at(0).message().back().content,
+            "Hello" + std::string(kCutShortMark));
+}
+
 TEST_F(StreamedChatTest, TheEndRunsBehindTheOpenAndTheLastPieces) {
   makeScriptedModel();
   model->streamChat("Quick");

@@ -13,8 +13,7 @@
 #include "../tests/PanelTestSupport.h"
 #include "DesktopSession.h"
 #include "ScreenPixels.h"
-#include "accessibility/Attributes.h"
-#include "accessibility/FakeAccessibility.h"
+#include "accessibility/FakeTextTargets.h"
 #include "appkit/Alert.h"
 #include "appkit/FakePasteboard.h"
 #include "appkit/FakeWorkspace.h"
@@ -185,12 +184,10 @@ TEST_F(PanelDesktop, AnAnswerNotWrittenStaysInTheWindowWithTheReason) {
   QUILL_REQUIRE_DESKTOP(desktop);
   auto& x = desktop.x();
   // The selection was captured in a terminal.
-  auto ax = std::make_shared<accessibility::FakeAccessibility>();
-  const auto terminal = ax->addElement(7);
-  ax->setFocusedElement(terminal);
-  ax->setAttribute(terminal, accessibility::attribute::kSelectedText, std::string("brwn"));
-  ax->setAttribute(terminal, accessibility::attribute::kRole,
-                   std::string(accessibility::role::kTerminal));
+  auto ax = std::make_shared<accessibility::FakeTextTargets>();
+  const auto terminal = std::make_shared<accessibility::FakeTextTarget>(std::string("brwn"));
+  terminal->setTerminal(true);
+  ax->setFocused(terminal);
   auto workspace = std::make_shared<appkit::FakeWorkspace>();
   workspace->setFrontmostApplication(appkit::RunningApplication{7, 0x400001});
   auto pasteboard = std::make_shared<appkit::FakePasteboard>();
@@ -200,7 +197,7 @@ TEST_F(PanelDesktop, AnAnswerNotWrittenStaysInTheWindowWithTheReason) {
   auto window =
       std::make_shared<AppKitPanelWindow>(ui::Rect{0, 0, kPanelWidth, kPanelRequestedHeight});
   FloatingViewOptions o;
-  o.answerServices = {pasteboard, ax, feedback};
+  o.answerServices = {pasteboard, feedback};
   auto panel = createFloatingPanel(model, window, std::move(o));
   model->captureSelectedText();
   ASSERT_TRUE(pumpUntil([&] { return model->capturesInFlight() == 0; }));
@@ -219,8 +216,7 @@ TEST_F(PanelDesktop, AnAnswerNotWrittenStaysInTheWindowWithTheReason) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(model->writeBackStatus.get(), "Terminal: copy it");
   EXPECT_EQ(model->responseValue.get(), "brown");
-  for (const auto& write : ax->writes())
-    EXPECT_NE(write.attribute, accessibility::attribute::kSelectedText);
+  EXPECT_TRUE(terminal->written().empty());
   panel.reset();
 }
 

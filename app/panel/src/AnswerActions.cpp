@@ -63,7 +63,7 @@ void AnswerActions::acceptAnswer() {
   model_.writeBackStatus = "";
   const std::string answer = model_.responseValue;
   const auto target = model_.captureTarget();
-  if (!target || !services_.accessibility) {
+  if (!target) {
     resignPanel();
     beep();
     return;
@@ -71,20 +71,19 @@ void AnswerActions::acceptAnswer() {
   // Asked first, off the main thread: a target that cannot be written keeps the panel open
   // with the answer, and the panel says why.
   std::weak_ptr<bool> weak = alive_;
-  queue_->addOperation([this, weak, accessibility = services_.accessibility, answer,
-                        target = *target] {
-    const auto checked = checkAnswerTarget(*accessibility, target);
+  queue_->addOperation([this, weak, answer, target] {
+    const auto checked = checkAnswerTarget(*target);
     foundation::DispatchQueue::main().async([this, weak, checked, answer, target] {
       if (weak.expired()) return;
-      if (checked != WriteBackOutcome::written) {
+      if (checked != WriteOutcome::written) {
         tellNothingWritten(checked);
         return;
       }
       // The panel gives the keyboard back before the text goes where the user goes on.
       resignPanel();
-      queue_->addOperation([this, weak, accessibility = services_.accessibility, answer, target] {
-        const auto outcome = writeAnswerBack(*accessibility, target, answer);
-        if (outcome == WriteBackOutcome::written) return;
+      queue_->addOperation([this, weak, answer, target] {
+        const auto outcome = writeAnswerBack(*target, answer);
+        if (outcome == WriteOutcome::written) return;
         foundation::DispatchQueue::main().async([this, weak, outcome] {
           if (!weak.expired()) tellNothingWritten(outcome);
         });
@@ -93,7 +92,7 @@ void AnswerActions::acceptAnswer() {
   });
 }
 
-void AnswerActions::tellNothingWritten(WriteBackOutcome outcome) {
+void AnswerActions::tellNothingWritten(WriteOutcome outcome) {
   beep();
   model_.writeBackStatus = std::string(writeBackStatus(outcome));
   // The answer is still to be had: the panel comes back with it.

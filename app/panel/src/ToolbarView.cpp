@@ -61,7 +61,10 @@ ui::AnyView BuildToolbar(const FloatingViewContext& context, const ToolbarFacts&
   if (notWritten) {
     items.push_back(Caption(facts.writeBackStatus, ui::Color::orange())
                         .fixedSize()
-                        .accessibilityLabel("Not written: " + facts.writeBackStatus)
+                        // A paste not confirmed may have been written after all.
+                        .accessibilityLabel(facts.writeBackStatus.rfind("Unconfirmed", 0) == 0
+                                                ? facts.writeBackStatus
+                                                : "Not written: " + facts.writeBackStatus)
                         .accessibilityIdentifier("panel.writeBackStatus"));
     items.push_back(ui::Spacer());
   } else {

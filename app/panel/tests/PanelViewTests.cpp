@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PanelTestSupport.h"
-#include "accessibility/Attributes.h"
-#include "accessibility/FakeAccessibility.h"
+#include "accessibility/FakeTextTargets.h"
 #include "appkit/Alert.h"
 #include "appkit/FakePasteboard.h"
 #include "appkit/FakeWorkspace.h"
@@ -599,48 +598,42 @@ class AnswerActionsView : public PanelView {
  protected:
   FloatingViewOptions withServices() {
     auto o = options();
-    o.answerServices = {pasteboard, ax, feedback};
+    o.answerServices = {pasteboard, feedback};
     return o;
   }
   // The hot key over a text field of another application: its selection becomes the context
   // and the field the place the answer goes.
-  void captureFrom(accessibility::Element field) {
-    ax->setFocusedElement(field);
-    ax->setAttribute(field, accessibility::attribute::kValue,
-                     std::string("0123456789ABCDE0123456789abcde"));
-    ax->setAttribute(field, accessibility::attribute::kSelectedTextRange,
-                     accessibility::TextRange{10, 5});
-    ax->setAttribute(field, accessibility::attribute::kSelectedText, std::string("ABCDE"));
+  void captureFrom(std::shared_ptr<accessibility::FakeTextTarget> field) {
+    ax->setFocused(field);
+    field->setSelection(std::string("ABCDE"));
     model->captureSelectedText();
     ASSERT_TRUE(waitFor([&] { return model->capturesInFlight() == 0; }));
     ASSERT_EQ(model->captureTarget(), field);
   }
-  std::vector<accessibility::FakeAccessibility::Write> textWrites() {
+  std::vector<std::string> textWrites() {
     // The target is looked at on the queue, the panel resigns on the main thread, then the
     // queue writes.
     for (int hop = 0; hop < 2; ++hop) {
       view().answerActions().waitUntilIdle();
       settle();
     }
-    std::vector<accessibility::FakeAccessibility::Write> writes;
-    for (const auto& write : ax->writes())
-      if (write.element.kind() == accessibility::Element::Kind::UIElement) writes.push_back(write);
-    return writes;
+    return element->written();
   }
   void makeServedPanel() {
     makeModel({ax, pasteboard, workspace, nullptr});
     makePanel(withServices());
   }
   std::shared_ptr<appkit::FakePasteboard> pasteboard = std::make_shared<appkit::FakePasteboard>();
-  std::shared_ptr<accessibility::FakeAccessibility> ax =
-      std::make_shared<accessibility::FakeAccessibility>();
+  std::shared_ptr<accessibility::FakeTextTargets> ax =
+      std::make_shared<accessibility::FakeTextTargets>();
   std::shared_ptr<appkit::FakeWorkspace> workspace = [] {
     auto w = std::make_shared<appkit::FakeWorkspace>();
     w->setFrontmostApplication(appkit::RunningApplication{7, 0x400001});
     return w;
   }();
   std::shared_ptr<appkit::FakeFeedback> feedback = std::make_shared<appkit::FakeFeedback>();
-  accessibility::Element element = ax->addElement(7);
+  std::shared_ptr<accessibility::FakeTextTarget> element =
+      std::make_shared<accessibility::FakeTextTarget>();
 };
 
 TEST_F(AnswerActionsView, CopyAllPutsTheAnswerOnTheClipboardAndCloses) {
@@ -675,14 +668,10 @@ TEST_F(AnswerActionsView, AcceptClosesThenWritesTheAnswerInPlaceOfTheCapturedSel
   showAnswer("Answer");
   // The keyboard went elsewhere meanwhile (our panel, another field): the answer still goes
   // where the selection was taken from.
-  ax->setFocusedElement(ax->addElement(99));
+  ax->setFocused(std::make_shared<accessibility::FakeTextTarget>());
   EXPECT_TRUE(press(ui::Key::enter, {.control = true}));
-  const auto writes = textWrites();
-  ASSERT_EQ(writes.size(), 3u);
-  for (const auto& write : writes) EXPECT_EQ(write.element, element);
-  EXPECT_EQ(std::get<accessibility::TextRange>(writes[0].value), (accessibility::TextRange{10, 5}));
-  EXPECT_EQ(std::get<std::string>(writes[1].value), "Answer");
-  EXPECT_EQ(std::get<accessibility::TextRange>(writes[2].value), (accessibility::TextRange{10, 0}));
+  EXPECT_EQ(textWrites(), (std::vector<std::string>{"Answer"}));
+  EXPECT_EQ(element->capturedText(), "ABCDE");
   EXPECT_TRUE(window->visible);
   EXPECT_TRUE(panel->panel().isOpen());
   EXPECT_EQ(feedback->beeps, 0);
@@ -719,19 +708,73 @@ TEST_F(AnswerActionsView, ErrorPlaceholdersAndUnfinishedAnswersNeverLeaveThePane
   refused("partial answer");
   model->handleEscape();
 
-  // A stream cut short keeps what arrived, with the failure on the error line.
-  server.closeMidStream(kChatPath, testsupport::deltaEvent("Half an"));
+  // A turn that failed before any of its answer came has nothing to give.
+  server.closeMidStream(kChatPath, "");
   model->streamChat("Fix this");
   ASSERT_TRUE(waitFor([&] { return !model->isLoading; }));
   ASSERT_FALSE(model->error->empty());
-  ASSERT_EQ(model->responseValue.get(), "Half an");
-  refused("cut answer");
+  ASSERT_TRUE(model->responseValue->empty());
+  refused("failure without answer text");
+}
+
+// Whatever cut it short, what came of an answer is copied and written as it is shown, and the
+// error line that says why stays.
+TEST_F(AnswerActionsView, AnAnswerCutShortLeavesAsFarAsItCameWhateverCutIt) {
+  makeServedPanel();
+  captureFrom(element);
+  model->isOnTopBinding = true;  // pinned: the panel stays for the next case
+  panel->toggle();
+  const std::string half = testsupport::deltaEvent("Half an");
+  const std::string serviceError = "data: {\"error\":{\"message\":\"Overloaded\"}}\n\n";
+  struct Case {
+    const char* what;
+    std::function<void()> cut;
+  };
+  const Case cases[] = {
+      {"by the network",
+       [&] {
+         server.closeMidStream(kChatPath, half);
+         model->streamChat("Fix this");
+         ASSERT_TRUE(waitFor([&] { return !model->isLoading; }));
+       }},
+      {"by the service",
+       [&] {
+         server.stream(kChatPath, {{milliseconds(0), half + serviceError}});
+         model->streamChat("Fix this");
+         ASSERT_TRUE(waitFor([&] { return !model->isLoading; }));
+       }},
+      {"with Escape",
+       [&] {
+         server.stream(kChatPath, {{milliseconds(0), half}, {milliseconds(20'000), ""}});
+         model->streamChat("Fix this");
+         ASSERT_TRUE(waitFor([&] { return model->responseValue.get() == "Half an"; }));
+         model->handleEscape();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    model->messages = std::vector<core::ChatMessage>{};
+    c.cut();
+    ASSERT_EQ(model->responseValue.get(), "Half an");
+    const std::string errorLine = model->error;
+    pasteboard->setString("the user's own clipboard");
+    EXPECT_TRUE(ctrl("c", true));
+    panel->content().answerActions().waitUntilIdle();
+    EXPECT_EQ(pasteboard->string(), "Half an");
+    const auto before = textWrites().size();
+    EXPECT_TRUE(press(ui::Key::enter, {.control = true}));
+    const auto writes = textWrites();
+    ASSERT_EQ(writes.size(), before + 1);
+    EXPECT_EQ(writes.back(), "Half an");
+    EXPECT_EQ(model->error.get(), errorLine);
+    EXPECT_EQ(feedback->beeps, 0);
+  }
 }
 
 TEST_F(AnswerActionsView, AnAnswerWithNowhereToGoIsWrittenNowhere) {
   makeServedPanel();
   // The capture found no focused element: there is no place for the answer.
-  ax->setFocusedElementError(accessibility::kAXErrorNoValue);
+  ax->setFocusError(accessibility::kAXErrorNoValue);
   model->captureSelectedText();
   ASSERT_TRUE(waitFor([&] { return model->capturesInFlight() == 0; }));
   panel->toggle();
@@ -742,25 +785,22 @@ TEST_F(AnswerActionsView, AnAnswerWithNowhereToGoIsWrittenNowhere) {
 
   // The captured field went away with its window.
   captureFrom(element);
-  ax->setWriteError(element, accessibility::attribute::kSelectedText,
-                    accessibility::kAXErrorInvalidUIElement);
+  element->setWriteOutcome(accessibility::WriteOutcome::windowGone);
   panel->toggle();
   EXPECT_TRUE(press(ui::Key::enter, {.control = true}));
   view().answerActions().waitUntilIdle();
   EXPECT_TRUE(waitFor([&] { return feedback->beeps == 2; }));
-  for (const auto& write : textWrites())
-    EXPECT_NE(write.attribute, accessibility::attribute::kSelectedText);
+  EXPECT_TRUE(textWrites().empty());
   // The answer is still there for Copy all, in the panel that came back to say why.
   EXPECT_EQ(model->responseValue.get(), "Answer");
   EXPECT_TRUE(waitFor([&] { return panel->panel().isOpen(); }));
-  EXPECT_EQ(model->writeBackStatus.get(), "Window changed");
+  EXPECT_EQ(model->writeBackStatus.get(), "Window closed");
 }
 
 TEST_F(AnswerActionsView, ATerminalGetsNoKeystrokeAndThePanelSaysSo) {
   makeServedPanel();
   captureFrom(element);
-  ax->setAttribute(element, accessibility::attribute::kRole,
-                   std::string(accessibility::role::kTerminal));
+  element->setTerminal(true);
   panel->toggle();
   showAnswer("Answer");
   EXPECT_TRUE(press(ui::Key::enter, {.control = true}));

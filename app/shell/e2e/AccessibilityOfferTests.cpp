@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "EndToEndSupport.h"
+#include "panel/AppKitPanelWindow.h"
 #include "shell/QuillcastApp.h"
 #include "testsupport/AccessibilityBusSandbox.h"
 #include "testsupport/ScopedHome.h"
@@ -31,10 +32,10 @@ std::optional<std::uint32_t> processInFront(testx11::Connection& x) {
 
 TEST(AccessibilityOffer, ABusSwitchedOffIsOfferedAtStartAndReturnTurnsItOn) {
   testsupport::ScopedHome home;
+  // Before the desktop's application: the process keeps the first bus it is told of.
+  testsupport::AccessibilityBusSandbox bus;
   desktoptest::Desktop desktop;
   QUILL_REQUIRE_DESKTOP(desktop);
-  // Before the program: it finds the buses through the environment.
-  testsupport::AccessibilityBusSandbox bus;
   ASSERT_EQ(bus.unavailableReason(), "");
   ASSERT_TRUE(bus.setEnabled(false));
   shelltest::storeUserSettings();
@@ -61,6 +62,51 @@ TEST(AccessibilityOffer, ABusSwitchedOffIsOfferedAtStartAndReturnTurnsItOn) {
   // "Turn On" is the alert's default button.
   EXPECT_TRUE(pumpUntil([&] { return bus.enabled() == std::optional<bool>(true); }, 15s))
       << "the desktop's switch stayed off";
+}
+
+// The offer waits in a window of its own: the hot key, pressed while it is open behind the
+// editor, shows a panel that takes every key typed for it; none reaches the offer (whose Return
+// would switch a desktop-wide setting) or the editor.
+TEST(AccessibilityOffer, AnOfferLeftOpenTakesNoKeyTypedIntoThePanel) {
+  testsupport::ScopedHome home;
+  // Before the desktop's application: the process keeps the first bus it is told of.
+  testsupport::AccessibilityBusSandbox bus;
+  desktoptest::Desktop desktop;
+  QUILL_REQUIRE_DESKTOP(desktop);
+  ASSERT_EQ(bus.unavailableReason(), "");
+  ASSERT_TRUE(bus.setEnabled(false));
+  testsupport::LoopbackServer server;
+  shelltest::serveChat(server, {"Shorter."}, "🧪 Offer");
+  shelltest::storeUserSettings();
+  auto& x = desktop.x();
+  shelltest::EditorClient editor("the selected words");
+
+  shell::QuillcastApp app({server.url(""), {}});
+  app.delegate().applicationDidFinishLaunching();
+  ASSERT_TRUE(
+      pumpUntil([&] { return processInFront(x) == static_cast<std::uint32_t>(::getpid()); }, 30s))
+      << "the offer was not shown";
+  desktoptest::activate(x, editor.window());
+  ASSERT_TRUE(pumpUntil([&] { return desktoptest::activeWindow(x) == editor.window(); }));
+
+  auto& model = *app.delegate().coreAppModel;
+  auto& panel = app.delegate().floatingPanel()->panel();
+  auto& window = dynamic_cast<panel::AppKitPanelWindow&>(panel.window()).panel();
+  Keyboard keys(x);
+  keys.hotKey();
+  ASSERT_TRUE(pumpUntil([&] { return panel.isOpen() && window.isKey(); }))
+      << "the panel did not take the keyboard";
+  // The hot key's Ctrl and Alt went to the editor, as they go to any window in front.
+  const int editorKeys = editor.keyPresses();
+  keys.type("make it shorter");
+  ASSERT_TRUE(pumpUntil([&] { return model.command.get() == "make it shorter"; }))
+      << "typed: " << model.command.get();
+  desktoptest::Desktop::screenshot("shell-panel-beside-offer");
+  keys.stroke(Keyboard::kReturn);
+  EXPECT_TRUE(pumpUntil([&] { return model.responseValue.get() == "Shorter."; }))
+      << "answer: " << model.responseValue.get();
+  EXPECT_EQ(editor.keyPresses(), editorKeys);
+  EXPECT_EQ(bus.enabled(), std::optional<bool>(false)) << "a key reached the offer";
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 // Starts of the real program beside one that runs: on a desktop without a tray whose window
 // manager holds the hot key, starting Quillcast again is the way in; and a start that cannot be
 // sure it is the only one does not run.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "DesktopSession.h"
 #include "foundation/UserDefaults.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/ScopedHome.h"
 #include "testsupport/StartedPrograms.h"
 #include "testsupport/X11TestClient.h"
@@ -118,6 +121,76 @@ TEST_F(SecondStart, WithoutATrayOrAFreeHotKeyStartingAgainOpensThePanel) {
   ASSERT_TRUE(ended);
   EXPECT_TRUE(WIFEXITED(*ended)) << *ended;
   EXPECT_FALSE(fs::exists(socket));
+}
+
+// A preset import link, as a web page makes one.
+std::string importLink(const std::string& name) {
+  const std::string json = "{\"emoji\":\"x\",\"name\":\"" + name + "\",\"prompt\":\"p\"}";
+  std::string link = "quillcast://import?data=";
+  const char* hex = "0123456789ABCDEF";
+  for (const unsigned char c : json) {
+    if (std::isalnum(c)) {
+      link += static_cast<char>(c);
+    } else {
+      link += '%';
+      link += hex[c >> 4];
+      link += hex[c & 15];
+    }
+  }
+  return link;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& word) {
+  std::size_t count = 0;
+  for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+  return count;
+}
+
+// Two starts hand their import links to a stopped program (SIGSTOP): each says it was not
+// answered in time and ends with 1. Once the program runs on, neither preset appears: a user
+// who believed them and opened the links again gets each preset once.
+TEST_F(SecondStart, LinksAStoppedProgramWasNotAnsweredForInTimeAreNotImportedLater) {
+  desktoptest::Desktop desktop;
+  QUILL_REQUIRE_DESKTOP(desktop);
+  const fs::path presets = home.documents() / "Quillcast" / "QuillcastPrompts.json";
+  auto running = startProgram(state);
+  ASSERT_TRUE(running->started());
+  ASSERT_TRUE(desktoptest::Desktop::waitFor([&] { return fs::is_socket(socket); }));
+  ASSERT_TRUE(desktoptest::Desktop::waitFor([&] { return fs::exists(presets); }));
+
+  ASSERT_EQ(::kill(running->pid(), SIGSTOP), 0);
+  std::vector<std::unique_ptr<StartedProgram>> refused;
+  for (const auto* name : {"Stopped one", "Stopped two"})
+    refused.push_back(startProgram(state, {importLink(name)}));
+  for (auto& start : refused) {
+    const std::string said = errorsUntil(*start, "\n", 30s);
+    const auto status = start->waitForExit(30s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    EXPECT_NE(said.find("did not answer"), std::string::npos) << said;
+    EXPECT_NE(said.find("nothing was handed to it"), std::string::npos) << said;
+  }
+  ASSERT_EQ(::kill(running->pid(), SIGCONT), 0);
+
+  // Opened again, each is imported once; what was given up on never is.
+  for (const auto* name : {"Stopped one", "Stopped two"}) {
+    auto again = startProgram(state, {importLink(name)});
+    const auto status = again->waitForExit(30s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_TRUE(desktoptest::Desktop::waitFor([&] {
+      return testsupport::readFile(presets).find(name) != std::string::npos;
+    })) << name;
+  }
+  // Time enough for anything handed over earlier to have been carried out.
+  auto last = startProgram(state, {importLink("Last")});
+  ASSERT_TRUE(last->waitForExit(30s));
+  ASSERT_TRUE(desktoptest::Desktop::waitFor(
+      [&] { return testsupport::readFile(presets).find("Last") != std::string::npos; }));
+  const std::string stored = testsupport::readFile(presets);
+  EXPECT_EQ(occurrences(stored, "Stopped one"), 1u) << stored;
+  EXPECT_EQ(occurrences(stored, "Stopped two"), 1u) << stored;
+  EXPECT_TRUE(running->stop());
 }
 
 TEST_F(SecondStart, AFolderAnotherUserMadeFirstStartsNothing) {

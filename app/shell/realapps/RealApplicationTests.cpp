@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include <signal.h>
+
 #include "RealApplications.h"
 #include "testsupport/StartedPrograms.h"
 
@@ -68,8 +70,8 @@ class Gedit : public RealApplicationTest {
   }
 
   // The document the selection was in is closed while the pinned panel holds the answer: the
-  // other document in that window gets nothing, and the panel says why.
-  void closeTheDocumentBeforeWriting() {
+  // other document in that window gets nothing, and the panel says why (one of `why`).
+  void closeTheDocumentBeforeWriting(const std::vector<std::string>& why) {
     ASSERT_TRUE(selects(4, 5, "quick"));
     ASSERT_NO_FATAL_FAILURE(ask(gedit_, "quick"));
     keys.stroke('t', {Keyboard::kControlL});
@@ -86,13 +88,38 @@ class Gedit : public RealApplicationTest {
       return desktoptest::activeWindow(desktop.x()) == panelWindow().windowId();
     })) << "the click did not bring the panel forward";
     desktoptest::pumpFor(100ms);
-    acceptRefused("Window changed");
+    acceptRefused(why);
     desktoptest::Desktop::screenshot("realapps-gedit-window-changed");
     desktoptest::activate(desktop.x(), gedit_);
     ASSERT_TRUE(pumpUntil([&] { return desktoptest::activeWindow(desktop.x()) == gedit_; }));
     keys.stroke(kHome, {Keyboard::kControlL});
     keys.type("7");
     EXPECT_TRUE(savedAs(first_, std::string("7") + kFirstDocument)) << readFile(first_);
+  }
+
+  // gedit is stopped as the answer is pasted: it cannot fetch it, so the answer stays on the
+  // clipboard, nothing is put back, and the panel says so; gedit, let go, pastes it.
+  void stopWhilePasting() {
+    // The pinned panel of the case before goes.
+    model().isOnTopBinding = false;
+    if (panel().isOpen()) panel().toggle(model());
+    ASSERT_TRUE(pumpUntil([&] { return !panel().isOpen(); }));
+    desktoptest::activate(desktop.x(), gedit_);
+    ASSERT_TRUE(pumpUntil([&] { return desktoptest::activeWindow(desktop.x()) == gedit_; }));
+    ASSERT_TRUE(selects(7, 4, "kept"));
+    ASSERT_NO_FATAL_FAILURE(ask(gedit_, "kept"));
+    const int pid = windowProcess(desktop.x(), gedit_);
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGSTOP);
+    acceptRefused({"Unconfirmed: answer on clipboard"});
+    const auto clipboard = desktop.x().readSelection("CLIPBOARD", "UTF8_STRING");
+    EXPECT_TRUE(clipboard && clipboard->bytes == answer()) << "the answer left the clipboard";
+    ::kill(pid, SIGCONT);
+    EXPECT_TRUE(pumpUntil([&] { return changed(); }, kWait)) << "gedit pasted nothing";
+    desktoptest::activate(desktop.x(), gedit_);
+    ASSERT_TRUE(pumpUntil([&] { return desktoptest::activeWindow(desktop.x()) == gedit_; }));
+    EXPECT_TRUE(savedAs(first_, std::string("7Notes ") + answer() + " in the first document\n"))
+        << readFile(first_);
   }
 
  private:
@@ -105,7 +132,9 @@ TEST_F(Gedit, WithoutTheBusThePasteReplacesTheSelectionAndAnotherDocumentGetsNot
   ASSERT_NO_FATAL_FAILURE(startProgram(Bus::off));
   // A paste leaves the caret behind the answer.
   ASSERT_NO_FATAL_FAILURE(replaceTheSelection({"The quick jumped ✓7 fox"}));
-  closeTheDocumentBeforeWriting();
+  // Its title tells of the other document.
+  closeTheDocumentBeforeWriting({"Window changed"});
+  stopWhilePasting();
 }
 
 TEST_F(Gedit, WithTheBusTheAnswerReplacesTheSelectionAndAnotherDocumentGetsNothing) {
@@ -115,7 +144,7 @@ TEST_F(Gedit, WithTheBusTheAnswerReplacesTheSelectionAndAnotherDocumentGetsNothi
   // with the caret behind it.
   ASSERT_NO_FATAL_FAILURE(
       replaceTheSelection({"The quick 7jumped ✓ fox", "The quick jumped ✓7 fox"}));
-  closeTheDocumentBeforeWriting();
+  closeTheDocumentBeforeWriting({"Window changed"});
 }
 
 // ---- Browsers: a page on the loopback server reports its fields after every change ----
@@ -238,7 +267,7 @@ class Browsers : public RealApplicationTest {
     // A paste lands once the browser has fetched the text: the next key waits for it.
     ASSERT_TRUE(
         pumpUntil([&] { return fields().area == "The quick jumped ✓ fox\nsecond line"; }, kWait))
-        << fields().area;
+        << fields().area << "\nthe panel says: " << model().writeBackStatus.get();
     keys.type("7");
     EXPECT_TRUE(pumpUntil([&] { return fields().area == textAreaAfterTyping; }, kWait))
         << fields().area;
@@ -379,13 +408,15 @@ TEST_F(Writer, WithTheBusAWordAndASelectionOverTwoParagraphsAreReplacedWhole) {
 
 // ---- xterm: a terminal gets no keystroke ----
 
-TEST_F(RealApplicationTest, XtermGetsNoKeystrokeAndThePanelKeepsTheAnswer) {
+// Under a class name no list knows: it is a terminal by the pseudo-terminal it holds.
+TEST_F(RealApplicationTest, XtermUnderAnotherNameGetsNoKeystrokeAndThePanelKeepsTheAnswer) {
   ASSERT_NO_FATAL_FAILURE(startProgram(Bus::off));
   const auto received = folder() / "received";
   writeFile(received, "");
   // Every byte the terminal sends on, raw: a Ctrl+V would be there as 0x16.
   const xcb_window_t xterm = startApplication(
-      {"xterm", "-title", "quill-terminal", "-e", "sh", "-c",
+      {"xterm", "-name", "scratch", "-class", "Scratch", "-title", "quill-terminal", "-e", "sh",
+       "-c",
        "echo 'echo the quick brwn fox'; stty raw -echo; exec cat > '" + received.string() + "'"},
       "quill-terminal");
   ASSERT_NE(xterm, XCB_NONE);
@@ -393,7 +424,7 @@ TEST_F(RealApplicationTest, XtermGetsNoKeystrokeAndThePanelKeepsTheAnswer) {
   clickAt(xterm, 40, 8, 3);
   ASSERT_TRUE(showsSelected("echo the quick brwn fox\n"));
   ASSERT_NO_FATAL_FAILURE(ask(xterm, "echo the quick brwn fox\n"));
-  acceptRefused("Terminal: copy it");
+  acceptRefused({"Terminal: copy it"});
   desktoptest::Desktop::screenshot("realapps-xterm-refused");
   desktoptest::activate(desktop.x(), xterm);
   ASSERT_TRUE(pumpUntil([&] { return desktoptest::activeWindow(desktop.x()) == xterm; }));

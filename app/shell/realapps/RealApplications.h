@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -292,10 +293,15 @@ class RealApplicationTest : public ::testing::Test {
     return closed;
   }
 
-  // Ctrl+Return that must write nothing: the panel stays with the answer and says `why`.
-  void acceptRefused(const std::string& why) {
+  // Ctrl+Return that must write nothing: the panel stays with the answer and says why (one of
+  // `why`).
+  void acceptRefused(const std::vector<std::string>& why) {
     keys.stroke(Keyboard::kReturn, {Keyboard::kControlL});
-    EXPECT_TRUE(pumpUntil([&] { return model().writeBackStatus.get() == why; }, kWait))
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+          return std::find(why.begin(), why.end(), model().writeBackStatus.get()) != why.end();
+        },
+        kWait))
         << "status: \"" << model().writeBackStatus.get() << "\"";
     EXPECT_TRUE(pumpUntil([&] { return panel().isOpen(); })) << "the panel did not stay";
     EXPECT_EQ(model().responseValue.get(), answer()) << "the answer was not kept";

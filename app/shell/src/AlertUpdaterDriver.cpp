@@ -6,14 +6,17 @@ AlertUpdaterDriver::AlertUpdaterDriver(std::shared_ptr<appkit::UserFeedback> fee
                                        std::shared_ptr<URLOpener> webOpener)
     : feedback_(std::move(feedback)), webOpener_(std::move(webOpener)) {}
 
-bool AlertUpdaterDriver::offerUpdate(const std::string& currentVersion,
-                                     const std::string& newVersion) {
+void AlertUpdaterDriver::offerUpdate(const std::string& currentVersion,
+                                     const std::string& newVersion,
+                                     std::function<void(bool)> decided) {
   appkit::Alert alert;
   alert.messageText = "Quillcast " + newVersion + " is available";
   alert.informativeText = "You have version " + currentVersion + ". Open the download page?";
   alert.buttons = {"Open Download Page", "Later"};
   alert.style = appkit::AlertStyle::informational;
-  return feedback_->runModal(alert) == appkit::Alert::firstButtonReturn;
+  feedback_->show(alert, [decided = std::move(decided)](int answer) {
+    decided(answer == appkit::Alert::firstButtonReturn);
+  });
 }
 
 void AlertUpdaterDriver::showUpToDate(const std::string& currentVersion) {
@@ -21,14 +24,14 @@ void AlertUpdaterDriver::showUpToDate(const std::string& currentVersion) {
   alert.messageText = "You're up to date";
   alert.informativeText = "Quillcast " + currentVersion + " is the newest version.";
   alert.style = appkit::AlertStyle::informational;
-  feedback_->runModal(alert);
+  feedback_->show(alert);
 }
 
 void AlertUpdaterDriver::showCheckFailed(const std::string& reason) {
   appkit::Alert alert;
   alert.messageText = "Checking for updates failed";
   alert.informativeText = reason;
-  feedback_->runModal(alert);
+  feedback_->show(alert);
 }
 
 bool AlertUpdaterDriver::openDownloadPage(const std::string& url) {

@@ -46,11 +46,7 @@ appkit::Menu AppDelegate::setupMenus() {
            MenuItem::command("Prompt Editor", KeyEquivalent("2", ctrl), [this] { didTapTwo(); }),
            MenuItem::command("Settings", KeyEquivalent("3", ctrl), [this] { didTapThree(); }),
            MenuItem::separator(),
-           MenuItem::command("Quit", KeyEquivalent("q", ctrl),
-                             [desktop = std::weak_ptr(configuration_.desktop)] {
-                               // The desktop keeps the menu: a strong hold would keep both.
-                               if (auto d = desktop.lock()) d->terminate();
-                             }),
+           MenuItem::command("Quit", KeyEquivalent("q", ctrl), [this] { quit(); }),
        })
     menu.add(std::move(item));
   return menu;
@@ -109,13 +105,28 @@ void AppDelegate::setupApp() {
 void AppDelegate::offerAccessibilityBus() {
   const auto feedback = configuration_.feedback;
   if (!feedback) return;
-  const std::weak_ptr<bool> alive = alive_;
-  if (feedback->runModal(accessibilityOfferAlert()) != appkit::Alert::firstButtonReturn ||
-      alive.expired())
+  feedback->show(accessibilityOfferAlert(),
+                 [this, feedback, alive = std::weak_ptr<bool>(alive_)](int answer) {
+                   if (answer != appkit::Alert::firstButtonReturn || alive.expired()) return;
+                   configuration_.desktop->enableAccessibilityBus([feedback, alive](bool enabled) {
+                     if (!enabled && !alive.expired())
+                       feedback->show(accessibilityNotEnabledAlert());
+                   });
+                 });
+}
+
+void AppDelegate::quit() {
+  // What could not be saved is given up only on the user's word, while the program still runs.
+  while (!coreAppModel->saveBeforeQuit()) {
+    const auto& feedback = configuration_.feedback;
+    if (!feedback) break;
+    const int answer =
+        feedback->runModal(unsavedAtQuitAlert(coreAppModel->documents().unsavedBecause()));
+    if (answer == appkit::Alert::firstButtonReturn) continue;
+    if (answer == appkit::Alert::firstButtonReturn + 1) break;
     return;
-  configuration_.desktop->enableAccessibilityBus([feedback, alive](bool enabled) {
-    if (!enabled && !alive.expired()) feedback->runModal(accessibilityNotEnabledAlert());
-  });
+  }
+  configuration_.desktop->terminate();
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -181,7 +192,10 @@ void AppDelegate::application(const std::vector<std::string>& urls) {
   for (const auto& url : urls) {
     if (const auto scene = sceneForURL(url)) configuration_.desktop->openScene(*scene);
   }
-  handleOpenURLs(urls, *coreAppModel, *this);
+  const auto imported = handleOpenURLs(urls, *coreAppModel, *this);
+  if (imported.refusedAsTooLarge > 0)
+    storageAlerts_.tell(presetsTooLargeAlert(
+        imported.refusedAsTooLarge, coreAppModel->documents().readLimit(core::kPromptsFileName)));
 }
 
 bool AppDelegate::open(std::string_view url) {

@@ -24,7 +24,15 @@ std::string encodeInstanceMessage(const InstanceRequest& request) {
     message += url;
     message.push_back('\0');
   }
+  message.push_back('\0');  // the empty entry that ends it
   return message;
+}
+
+std::optional<std::size_t> instanceMessageLength(std::string_view received) {
+  if (received.starts_with('\0')) return 1;
+  const auto end = received.find(std::string_view("\0\0", 2));
+  if (end == std::string_view::npos) return std::nullopt;
+  return end + 2;
 }
 
 InstanceRequest decodeInstanceMessage(std::string_view message) {

@@ -46,9 +46,11 @@ std::optional<core::PromptData> decodeImportedPreset(std::string_view json) {
   }
 }
 
-void handleOpenURLs(const std::vector<std::string>& urls, core::DataModel& model,
-                    URLOpener& opener) {
+PresetImportResult handleOpenURLs(const std::vector<std::string>& urls, core::DataModel& model,
+                                  URLOpener& opener) {
   std::vector<core::PromptData> imported;
+  PresetImportResult result;
+  auto budget = model.PromptM.get()->fileBudget();
   for (const auto& text : urls) {
     const auto url = parseSchemeURL(text);
     if (url && url->scheme != kURLScheme) continue;
@@ -61,9 +63,15 @@ void handleOpenURLs(const std::vector<std::string>& urls, core::DataModel& model
     auto preset = decodeImportedPreset(*data);
     if (!preset) break;
     preset->id = foundation::UUID().uuidString();
+    // The next start would set the whole presets file aside.
+    if (result.refusedAsTooLarge > 0 || !budget.add(*preset)) {
+      ++result.refusedAsTooLarge;
+      continue;
+    }
     imported.push_back(std::move(*preset));
   }
-  if (imported.empty()) return;
+  result.imported = imported.size();
+  if (imported.empty()) return result;
   // One change for the whole list: every change saves the presets and rebuilds what shows them.
   model.PromptM.get()->prompts.modify([&](auto& prompts) {
     prompts.insert(prompts.end(), std::make_move_iterator(imported.begin()),
@@ -71,6 +79,20 @@ void handleOpenURLs(const std::vector<std::string>& urls, core::DataModel& model
   });
   model.refreshPromptList();
   openWindow(AppWindow::promptEditor, opener);
+  return result;
+}
+
+appkit::Alert presetsTooLargeAlert(std::size_t refused, std::size_t limit) {
+  appkit::Alert alert;
+  alert.messageText = refused == 1
+                          ? "Quillcast did not import the preset"
+                          : "Quillcast did not import " + std::to_string(refused) + " presets";
+  alert.informativeText =
+      std::string(refused == 1 ? "With it" : "With them") + ", your presets would take more than " +
+      std::to_string(limit / (1024 * 1024)) +
+      " MiB, more than Quillcast reads when it starts. Delete presets you no longer need in the "
+      "Prompt Editor, then open the link again.";
+  return alert;
 }
 
 }  // namespace shell

@@ -16,7 +16,7 @@ namespace {
 // brings its own layer.
 std::shared_ptr<accessibility::AtspiAccessibility> accessibilityBusFor(
     const core::CaptureServices& given) {
-  return given.accessibility ? nullptr : std::make_shared<accessibility::AtspiAccessibility>();
+  return given.textTargets ? nullptr : std::make_shared<accessibility::AtspiAccessibility>();
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ QuillcastApp::QuillcastApp(QuillcastAppOptions options)
     : accessibilityBus_(accessibilityBusFor(options.captureServices)),
       captureServices_(x11CaptureServices(std::move(options.captureServices), accessibilityBus_)) {
   panel::FloatingViewOptions panelOptions;
-  panelOptions.answerServices = {captureServices_.pasteboard, captureServices_.accessibility,
+  panelOptions.answerServices = {captureServices_.pasteboard,
                                  std::make_shared<appkit::DesktopFeedback>()};
   desktop_ = std::make_shared<AppKitShellDesktop>(accessibilityBus_, std::move(panelOptions));
 

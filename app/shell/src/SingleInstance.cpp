@@ -26,8 +26,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Sent back once a whole message has been read.
+// The hand-over: the start sends its message; the instance answers kReceived once it has the
+// whole of it; the start, once it has that answer in time, says kReceiptTaken and reports the
+// links handed over. The instance acts only on kReceiptTaken: a start that gave up waiting
+// (the instance was stopped, or too busy) and told its user so has handed over nothing.
 constexpr char kReceived = '\x06';
+constexpr char kReceiptTaken = '\x05';
 
 // A socket's address. Paths longer than an address holds are reached through the folder's
 // descriptor, which must stay open while the address is used.
@@ -108,8 +112,7 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// The instance answers once it has the whole message; one that closes without a word has
-// read it too.
+// The instance answers once it has the whole message.
 bool awaitReceipt(int fd, milliseconds wait) {
   const auto deadline = Clock::now() + wait;
   pollfd pfd{fd, POLLIN, 0};
@@ -122,7 +125,7 @@ bool awaitReceipt(int fd, milliseconds wait) {
     char answer = 0;
     const ssize_t n = ::recv(fd, &answer, 1, 0);
     if (n < 0 && errno == EINTR) continue;
-    return n == 0 || (n == 1 && answer == kReceived);
+    return n == 1 && answer == kReceived;
   }
 }
 
@@ -150,7 +153,8 @@ struct Connection {
   int fd = -1;
   Clock::time_point deadline;
   std::string message;
-  bool tooLong = false;
+  bool receiptSent = false;   // the message is whole and kReceived went back
+  bool receiptTaken = false;  // the start has the receipt: the request is to be carried out
 };
 
 }  // namespace
@@ -163,30 +167,41 @@ struct SingleInstance::Impl {
   RequestHandler handler;
   std::thread thread;
 
-  // Reads what is there; true when the connection is done with (ended or failed).
-  bool readFrom(Connection& client) {
+  // Reads what is there; true when the connection is done with: the receipt taken, or ended,
+  // failed, too long or out of order, which carry nothing out.
+  static bool readFrom(Connection& client) {
     char buffer[4096];
     while (true) {
       const ssize_t n = ::recv(client.fd, buffer, sizeof(buffer), 0);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-      if (n < 0) {
-        client.tooLong = true;  // a failed connection delivers nothing
+      if (n <= 0) return true;
+      const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+      if (client.receiptSent) {
+        client.receiptTaken = bytes == std::string_view(&kReceiptTaken, 1);
         return true;
       }
-      if (n == 0) return true;
-      if (client.message.size() + static_cast<std::size_t>(n) > kMaxInstanceMessageBytes) {
-        client.tooLong = true;
-        return true;
-      }
-      client.message.append(buffer, static_cast<std::size_t>(n));
+      if (client.message.size() + bytes.size() > kMaxInstanceMessageBytes) return true;
+      client.message += bytes;
+      const auto length = instanceMessageLength(client.message);
+      if (!length) continue;
+      // Nothing may follow the message before its receipt.
+      if (*length != client.message.size()) return true;
+      if (::send(client.fd, &kReceived, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) return true;
+      client.receiptSent = true;
     }
   }
 
+  // At its deadline a connection is shut for reading first: the start's word that it has the
+  // receipt either came before (and is read now) or finds the connection shut and tells its
+  // user that nothing was handed over. Either way both ends agree.
+  static void cutOff(Connection& client) {
+    ::shutdown(client.fd, SHUT_RD);
+    (void)readFrom(client);
+  }
+
   void finish(Connection& client) {
-    if (!client.tooLong) {
-      [[maybe_unused]] const auto sent =
-          ::send(client.fd, &kReceived, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (client.receiptTaken) {
       auto request = decodeInstanceMessage(client.message);
       if (request.openPanel || !request.urls.empty()) {
         foundation::DispatchQueue::main().async(
@@ -209,7 +224,7 @@ struct SingleInstance::Impl {
         ::close(fd);
         continue;
       }
-      clients.push_back({fd, Clock::now() + kConnectionDeadline, {}, false});
+      clients.push_back({fd, Clock::now() + kConnectionDeadline, {}, false, false});
     }
   }
 
@@ -243,7 +258,8 @@ struct SingleInstance::Impl {
         if (fds[i + 2].revents != 0 && readFrom(client)) {
           finish(client);
         } else if (after >= client.deadline) {
-          ::close(client.fd);  // too slow: dropped without an answer
+          cutOff(client);  // too slow: carried out only if the receipt was taken in time
+          finish(client);
         } else {
           open.push_back(std::move(client));
         }
@@ -277,8 +293,14 @@ Delivery sendToRunningInstance(const std::filesystem::path& socketPath,
   bool busy = false;
   const int fd = connectTo(socketPath, wait, busy);
   if (fd < 0) return busy ? Delivery::noAnswer : Delivery::nobody;
-  bool delivered = message.size() <= kMaxInstanceMessageBytes && writeAll(fd, message) &&
-                   ::shutdown(fd, SHUT_WR) == 0 && awaitReceipt(fd, wait);
+  if (message.size() > kMaxInstanceMessageBytes) {
+    ::close(fd);
+    return Delivery::tooLarge;
+  }
+  // Handed over only when the instance still reads when it is told that the receipt came: a
+  // connection it has shut refuses the word.
+  const bool delivered = writeAll(fd, message) && awaitReceipt(fd, wait) &&
+                         ::send(fd, &kReceiptTaken, 1, MSG_NOSIGNAL) == 1;
   ::close(fd);
   return delivered ? Delivery::delivered : Delivery::noAnswer;
 }
@@ -306,8 +328,16 @@ SingleInstance::Start SingleInstance::acquire(const SocketPlace& place,
       case Delivery::delivered:
         return Start{nullptr, true};
       case Delivery::noAnswer:
-        std::fprintf(stderr, "Quillcast is running but did not answer on %s in time\n",
+        std::fprintf(stderr,
+                     "Quillcast is running but did not answer on %s in time; nothing was handed "
+                     "to it\n",
                      path.c_str());
+        return Start{nullptr, false};
+      case Delivery::tooLarge:
+        std::fprintf(stderr,
+                     "Quillcast is running, but these links are too large to hand to it (%zu "
+                     "KiB at most); nothing was handed to it\n",
+                     kMaxInstanceMessageBytes / 1024);
         return Start{nullptr, false};
       case Delivery::nobody:
         break;

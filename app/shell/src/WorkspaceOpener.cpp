@@ -15,13 +15,13 @@ void tell(const std::shared_ptr<appkit::UserFeedback>& feedback,
           const std::shared_ptr<foundation::OperationQueue>& copies, const std::string& url,
           const std::string& reason) {
   if (!feedback) return;
-  if (feedback->runModal(linkNotOpenedAlert(url, reason)) != appkit::Alert::firstButtonReturn ||
-      !pasteboard)
-    return;
-  // Taking the clipboard is a round trip to the X server: not on the main thread.
-  copies->addOperation([pasteboard, url] {
-    pasteboard->clearContents();
-    pasteboard->setString(url);
+  feedback->show(linkNotOpenedAlert(url, reason), [pasteboard, copies, url](int answer) {
+    if (answer != appkit::Alert::firstButtonReturn || !pasteboard) return;
+    // Taking the clipboard is a round trip to the X server: not on the main thread.
+    copies->addOperation([pasteboard, url] {
+      pasteboard->clearContents();
+      pasteboard->setString(url);
+    });
   });
 }
 

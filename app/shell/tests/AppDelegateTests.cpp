@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -13,7 +14,7 @@
 #include "HotKeys/HotKeys.h"
 #include "HotKeys/RecorderController.h"
 #include "HotKeys/RecorderTexts.h"
-#include "accessibility/FakeAccessibility.h"
+#include "accessibility/FakeTextTargets.h"
 #include "accessibility/FakeKeyEventPoster.h"
 #include "appkit/Alert.h"
 #include "appkit/FakePasteboard.h"
@@ -22,6 +23,7 @@
 #include "foundation/DispatchQueue.h"
 #include "shell/AppDelegate.h"
 #include "shell/RecorderConflicts.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/ScopedHome.h"
 #include "testsupport/ScopedPermissionChecks.h"
 #include "ui/FakeTextMeasurer.h"
@@ -86,6 +88,9 @@ class AppDelegateTests : public ::testing::Test {
     HotKeys::CarbonHotKeys::setService(hotKeys);
   }
   ~AppDelegateTests() override {
+    // Blocks the desktop posted refer to it; they run before it goes, not in the next test.
+    while (foundation::DispatchQueue::main().drain() > 0) {
+    }
     delegate.reset();
     HotKeys::resetForTesting();
     HotKeys::CarbonHotKeys::setService(nullptr);
@@ -123,8 +128,8 @@ class AppDelegateTests : public ::testing::Test {
   std::shared_ptr<carbon::FakeHotKeyService> hotKeys =
       std::make_shared<carbon::FakeHotKeyService>();
   std::shared_ptr<RecordingDesktop> desktop = std::make_shared<RecordingDesktop>();
-  std::shared_ptr<accessibility::FakeAccessibility> ax =
-      std::make_shared<accessibility::FakeAccessibility>();
+  std::shared_ptr<accessibility::FakeTextTargets> ax =
+      std::make_shared<accessibility::FakeTextTargets>();
   std::shared_ptr<appkit::FakePasteboard> pasteboard = std::make_shared<appkit::FakePasteboard>();
   std::shared_ptr<appkit::FakeWorkspace> workspace = std::make_shared<appkit::FakeWorkspace>();
   std::shared_ptr<accessibility::FakeKeyEventPoster> keys =
@@ -558,6 +563,80 @@ TEST_F(AppDelegateTests, SavesThatFailAreToldOncePerStreak) {
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(feedback->alerts.size(), 2u);
   ::chmod(folder.c_str(), 0700);
+}
+
+// A tmpfs of `bytes` mounted at `at` while it lives: a disk that fills up for real.
+class SmallDisk {
+ public:
+  SmallDisk(const std::filesystem::path& at, std::size_t bytes) : at_(at) {
+    std::filesystem::create_directories(at);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  // Takes what is left of it with a file of another program's.
+  void fill() const {
+    std::ofstream filler(at_ / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  void free() const { std::filesystem::remove(at_ / "filler"); }
+
+ private:
+  std::filesystem::path at_;
+  bool mounted_ = false;
+};
+
+// The open chat cannot be saved at Quit because the disk is full: the user is asked before the
+// program ends, may try again or go back, and the chat is saved once there is room.
+TEST_F(AppDelegateTests, AChatThatCannotBeSavedAtQuitIsAskedAboutBeforeTheEnd) {
+  const SmallDisk disk(home.documents() / "Quillcast", 256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  makeDelegate();
+  launchAndCaptureStdout();
+  auto& model = *delegate->coreAppModel;
+  ASSERT_TRUE(model.finishLoadingHistory());
+  ASSERT_TRUE(model.documents().waitForWrites());
+  disk.fill();
+  const std::string answer(64 * 1024, 'a');
+  model.messages = std::vector<core::ChatMessage>{core::ChatMessage::make("user", "Long, please"),
+                                                  core::ChatMessage::make("assistant", answer)};
+  model.responseValue = answer;
+  const auto quitItem = desktop->menu.items().back();
+  ASSERT_EQ(quitItem.title, "Quit");
+
+  ::testing::internal::CaptureStdout();
+  feedback->responses = {appkit::Alert::firstButtonReturn, appkit::Alert::firstButtonReturn + 2,
+                         appkit::Alert::firstButtonReturn + 1};
+  quitItem.action();  // Try Again, then Cancel
+  EXPECT_EQ(desktop->terminations, 0);
+  ASSERT_EQ(feedback->alerts.size(), 2u);
+  const auto& asked = feedback->alerts[0];
+  EXPECT_EQ(asked.messageText, "Quillcast could not save your chat history");
+  EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Try Again", "Quit Anyway", "Cancel"}));
+  EXPECT_NE(
+      asked.informativeText.find(std::make_error_code(std::errc::no_space_on_device).message()),
+      std::string::npos)
+      << asked.informativeText;
+
+  quitItem.action();  // Quit Anyway
+  EXPECT_EQ(desktop->terminations, 1);
+  EXPECT_EQ(feedback->alerts.size(), 3u);
+
+  // With room again, Quit saves the chat and asks nothing.
+  disk.free();
+  quitItem.action();
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(desktop->terminations, 2);
+  EXPECT_EQ(feedback->alerts.size(), 3u);
+  const auto saved = core::decodeJSON<std::vector<core::oldMessagesStruct>>(
+      testsupport::readFile(home.documents() / "Quillcast" / core::kHistoryFileName));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].message.back().content, answer);
 }
 
 }  // namespace

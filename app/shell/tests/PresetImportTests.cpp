@@ -150,6 +150,47 @@ TEST_F(PresetImportTests, SchemeIsComparedExactly) {
   EXPECT_EQ(presetCount(), before);
 }
 
+// Imports each within every import limit grow the presets file; the one that would take it
+// past what a start reads back is refused, and so is every one after it, whole. The file on disk
+// is read back by the next start.
+TEST_F(PresetImportTests, AnImportThatWouldMakeThePresetsTooLargeToReadBackIsRefused) {
+  const std::string text(kMaxImportedPromptBytes - 1024, 'p');
+  auto link = [&](int i) {
+    return importURL(R"({"emoji":"x","name":"Preset )" + std::to_string(i) + R"(","prompt":")" +
+                     text + R"(","systemPrompt":")" + text + "\"}");
+  };
+  PresetImportResult result;
+  std::size_t imported = 0;
+  for (int batch = 0; result.refusedAsTooLarge == 0; ++batch) {
+    ASSERT_LT(batch, 20) << "never refused";
+    std::vector<std::string> links;
+    for (int i = 0; i < 32; ++i) links.push_back(link(batch * 32 + i));
+    result = handleOpenURLs(links, *model, opener);
+    imported += result.imported;
+    EXPECT_EQ(result.imported + result.refusedAsTooLarge, links.size());
+  }
+  EXPECT_GT(imported, 200u);
+  // Opened again, it is refused again.
+  const std::size_t count = presetCount();
+  result = handleOpenURLs({link(9999)}, *model, opener);
+  EXPECT_EQ(result.imported, 0u);
+  EXPECT_EQ(result.refusedAsTooLarge, 1u);
+  EXPECT_EQ(presetCount(), count);
+
+  ASSERT_TRUE(model->documents().waitForWrites());
+  const auto file = home.documents() / "Quillcast" / core::kPromptsFileName;
+  EXPECT_LE(std::filesystem::file_size(file), core::kPromptsReadLimit);
+  EXPECT_GT(std::filesystem::file_size(file), core::kPromptsReadLimit - 2 * kMaxImportDataBytes);
+  model = std::make_shared<core::DataModel>();
+  EXPECT_TRUE(model->documents().unreadableFiles().empty());
+  EXPECT_EQ(presetCount(), count);
+
+  const auto alert = presetsTooLargeAlert(3, core::kPromptsReadLimit);
+  EXPECT_EQ(alert.messageText, "Quillcast did not import 3 presets");
+  EXPECT_NE(alert.informativeText.find("more than 16 MiB"), std::string::npos)
+      << alert.informativeText;
+}
+
 TEST(DecodeImportedPresetTests, OptionalFieldsMayBeNullAndLongPromptsAreRefused) {
   const auto preset = decodeImportedPreset(
       R"({"emoji":"a","name":"n","prompt":"p","systemPrompt":null,"promptType":"nonContext"})");

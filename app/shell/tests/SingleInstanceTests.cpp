@@ -116,9 +116,16 @@ TEST_F(SingleInstanceTests, AStaleSocketOfACrashedInstanceIsTakenOver) {
 TEST_F(SingleInstanceTests, OversizedMessagesAreDroppedWhole) {
   auto instance = SingleInstance::acquire({socket, {}}, {}, record);
   ASSERT_TRUE(instance.instance);
-  // Ours are not sent at all; another program's are cut off.
+  // Ours are not sent at all, and said to be too large; another program's are cut off.
   EXPECT_EQ(sendToRunningInstance(socket, links({std::string(kMaxInstanceMessageBytes, 'a')})),
-            Delivery::noAnswer);
+            Delivery::tooLarge);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(SingleInstance::acquire({socket, {}},
+                                       links({std::string(kMaxInstanceMessageBytes, 'a')}), record)
+                   .handedOver);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("too large to hand to it"), std::string::npos) << said;
+  EXPECT_EQ(said.find("in time"), std::string::npos) << said;
   const int raw = connectRaw(socket);
   ASSERT_GE(raw, 0);
   const std::string huge = std::string(kMaxInstanceMessageBytes, 'b') + '\0';
@@ -166,6 +173,33 @@ TEST_F(SingleInstanceTests, ASlowClientHoldsNobodyBackAndIsCutOffAtItsDeadline) 
   EXPECT_EQ(received[0], std::vector<std::string>{"quillcast://promptEditor"});
 }
 
+// A start that gave up waiting has told its user that nothing was handed over: the instance
+// must not carry its links out after all. At its deadline the instance shuts the connection, so
+// a word that the receipt came, sent later, fails at the start as well.
+TEST_F(SingleInstanceTests, AStartThatTakesTheReceiptTooLateIsRefusedAndNothingIsCarriedOut) {
+  auto instance = SingleInstance::acquire({socket, {}}, {}, record);
+  ASSERT_TRUE(instance.instance);
+  auto handOver = [&](const std::string& url, std::chrono::milliseconds pause) {
+    const int fd = connectRaw(socket);
+    EXPECT_GE(fd, 0);
+    const std::string message = encodeInstanceMessage(links({url}));
+    EXPECT_EQ(::send(fd, message.data(), message.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(message.size()));
+    char answer = 0;
+    EXPECT_EQ(::recv(fd, &answer, 1, 0), 1);
+    EXPECT_EQ(answer, '\x06');
+    std::this_thread::sleep_for(pause);
+    const bool taken = ::send(fd, "\x05", 1, MSG_NOSIGNAL) == 1;
+    ::close(fd);
+    return taken;
+  };
+  EXPECT_FALSE(handOver("quillcast://late", SingleInstance::kConnectionDeadline + 500ms));
+  EXPECT_TRUE(handOver("quillcast://prompt", 0ms));
+  ASSERT_TRUE(foundation::MainRunLoop::runUntil([&] { return !received.empty(); }, 5s));
+  foundation::MainRunLoop::runFor(50ms);
+  EXPECT_EQ(received, std::vector<std::vector<std::string>>{{"quillcast://prompt"}});
+}
+
 TEST_F(SingleInstanceTests, AStartThatFindsTheLockTakenNeverRunsASecondInstance) {
   // The instance holds the lock but is not listening yet.
   const auto lockPath = socket.string() + ".lock";
@@ -196,9 +230,12 @@ TEST_F(SingleInstanceTests, AStartThatFindsTheLockTakenNeverRunsASecondInstance)
   ASSERT_GE(client, 0);
   std::string message;
   char buffer[256];
-  for (ssize_t n; (n = ::recv(client, buffer, sizeof(buffer), 0)) > 0;)
+  for (ssize_t n;
+       !instanceMessageLength(message) && (n = ::recv(client, buffer, sizeof(buffer), 0)) > 0;)
     message.append(buffer, static_cast<std::size_t>(n));
   ASSERT_EQ(::send(client, "\x06", 1, MSG_NOSIGNAL), 1);
+  char taken = 0;
+  EXPECT_EQ(::recv(client, &taken, 1, 0), 1);
   ::close(client);
   start.join();
   EXPECT_TRUE(handed);
@@ -531,7 +568,13 @@ TEST(InstanceMessageTests, RequestsSurviveTheTripAndBrokenMessagesGiveWhatIsWhol
   EXPECT_EQ(decodeInstanceMessage(std::string("quillcast://a\0quillcast://b\0", 28)),
             (InstanceRequest{{"quillcast://a", "quillcast://b"}, false}));
   EXPECT_EQ(encodeInstanceMessage(links({std::string("a://\0b", 6), "", "c://"})),
-            std::string("c://\0", 5));
+            std::string("c://\0\0", 6));
+  // A message is whole at its empty entry.
+  EXPECT_EQ(instanceMessageLength(std::string("c://\0", 5)), std::nullopt);
+  EXPECT_EQ(instanceMessageLength(std::string("c://\0\0", 6)), 6u);
+  EXPECT_EQ(instanceMessageLength(encodeInstanceMessage({})), 1u);
+  EXPECT_EQ(instanceMessageLength(encodeInstanceMessage(requestFor({}))),
+            encodeInstanceMessage(requestFor({})).size());
   EXPECT_EQ(decodeInstanceMessage({}), InstanceRequest{});
   // Empty and unknown entries carry nothing; a last URL without its end was cut off mid-way.
   EXPECT_EQ(decodeInstanceMessage(std::string("\0\0a://\0open\0b://", 16)).urls,

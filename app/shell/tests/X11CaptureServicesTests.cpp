@@ -23,8 +23,8 @@ TEST(X11CaptureServicesTest, KeepsWhatItIsGivenAndWithoutADisplayIsNotTrusted) {
   EXPECT_EQ(services.pasteboard, pasteboard);
   EXPECT_EQ(services.keyEventPoster, keys);
   ASSERT_NE(services.workspace, nullptr);
-  ASSERT_NE(services.accessibility, nullptr);
-  EXPECT_FALSE(services.accessibility->isProcessTrusted());
+  ASSERT_NE(services.textTargets, nullptr);
+  EXPECT_FALSE(services.textTargets->isProcessTrusted());
   EXPECT_EQ(services.workspace->frontmostApplication(), std::nullopt);
 
   if (saved) {

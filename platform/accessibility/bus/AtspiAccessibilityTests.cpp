@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,14 +6,15 @@
 #include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
+#include <tuple>
 
 #include "DesktopSession.h"
 #include "accessibility/AtspiAccessibility.h"
-#include "accessibility/Attributes.h"
-#include "accessibility/DesktopAccessibility.h"
+#include "accessibility/DesktopTextTargets.h"
 #include "accessibility/FakeKeyEventPoster.h"
-#include "accessibility/X11Accessibility.h"
 #include "accessibility/X11KeyEventPoster.h"
+#include "accessibility/X11TextTargets.h"
 #include "appkit/FakePasteboard.h"
 #include "appkit/X11Pasteboard.h"
 #include "appkit/X11Workspace.h"
@@ -23,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// "jumpd" at characters 8..13; the emoji before it is one character but two UTF-16 units.
+// "jumpd" at characters 8..13; the emoji before it is one character (four bytes).
 const std::string kText = "The 😀 a jumpd fox\nsecond line";
 constexpr int kWordStart = 8, kWordEnd = 13;
 
@@ -98,8 +100,8 @@ class AtspiAccessibilityTest : public ::testing::Test {
     startEditor(kText);
     // Once: the library behind it is one per process, and not made twice.
     atspi = std::make_shared<AtspiAccessibility>();
-    x11 = std::make_unique<X11Accessibility>(clipboard, workspace, keys);
-    ax = std::make_unique<DesktopAccessibility>(atspi, *x11, workspace);
+    x11 = std::make_unique<X11TextTargets>(clipboard, workspace, keys);
+    ax = std::make_unique<DesktopTextTargets>(atspi, *x11);
   }
 
   void startEditor(const std::string& text, const std::string& behaviour = "") {
@@ -108,15 +110,22 @@ class AtspiAccessibilityTest : public ::testing::Test {
     ASSERT_TRUE(editor->ready()) << "the GTK editor did not come up with the keyboard";
   }
 
-  Result<Element> focused() {
-    // As the hot key does it: the window in front is remembered first.
-    workspace.rememberFrontmostApplication();
-    return ax->focusedElement();
+  // As the hot key does it: the window in front is remembered first.
+  Result<std::shared_ptr<TextTarget>> focused(DesktopTextTargets* texts = nullptr) {
+    const auto front = workspace.rememberFrontmostApplication();
+    if (!front) return kAXErrorNoValue;
+    return (texts ? texts : ax.get())->focusedTarget(*front);
   }
-  Value read(const Element& element, std::string_view attribute) {
-    const auto value = ax->copyAttributeValue(element, attribute);
-    EXPECT_TRUE(value.ok()) << attribute << ": " << errorName(value.error());
-    return value.ok() ? value.value() : Value();
+  // The focused text's id on the bus, and its selection there.
+  std::uint64_t busText() {
+    const auto id = atspi->focusedText(editor->application());
+    EXPECT_TRUE(id.ok()) << errorName(id.error());
+    return id.ok() ? id.value() : 0;
+  }
+  BusSelection busSelection() {
+    const auto selected = atspi->selection(busText());
+    EXPECT_TRUE(selected.ok()) << errorName(selected.error());
+    return selected.ok() ? selected.value() : BusSelection{};
   }
 
   desktoptest::Desktop desktop;
@@ -126,110 +135,117 @@ class AtspiAccessibilityTest : public ::testing::Test {
   appkit::X11Workspace workspace;
   FakeKeyEventPoster keys;
   std::shared_ptr<AtspiAccessibility> atspi;
-  std::unique_ptr<X11Accessibility> x11;
-  std::unique_ptr<DesktopAccessibility> ax;
+  std::unique_ptr<X11TextTargets> x11;
+  std::unique_ptr<DesktopTextTargets> ax;
 };
+
+bool onTheBus(const std::shared_ptr<TextTarget>& target) {
+  return dynamic_cast<X11WindowTarget*>(target.get()) == nullptr;
+}
 
 TEST_F(AtspiAccessibilityTest, TheFocusedEditorsSelectionIsReadNotAnotherProgramsPrimary) {
   // Another program selected something last.
   testx11::SelectionOwner elsewhere("PRIMARY", {{"UTF8_STRING", testx11::utf8("elsewhere")}});
   editor->select(kWordStart, kWordEnd);
-  const auto element = focused();
-  ASSERT_TRUE(element.ok()) << errorName(element.error());
-  EXPECT_TRUE(AtspiAccessibility::owns(element.value()));
-  EXPECT_EQ(element.value().processIdentifier(), editor->application().processIdentifier);
-  EXPECT_EQ(read(element.value(), attribute::kSelectedText), Value("jumpd"));
-  EXPECT_EQ(read(element.value(), attribute::kValue), Value(kText));
-  // Characters 8..13 are UTF-16 units 9..14.
-  EXPECT_EQ(read(element.value(), attribute::kSelectedTextRange), Value(TextRange{9, 5}));
-  EXPECT_EQ(read(element.value(), attribute::kRole), Value(std::string(role::kTextArea)));
+  const auto target = focused();
+  ASSERT_TRUE(target.ok()) << errorName(target.error());
+  EXPECT_TRUE(onTheBus(target.value()));
+  EXPECT_EQ(target.value()->selection().value(), "jumpd");
+  EXPECT_EQ(target.value()->text().value(), kText);
+  EXPECT_FALSE(target.value()->isTerminal());
+  // Characters, as the bus counts them: the emoji is one.
+  EXPECT_EQ(busSelection(), (BusSelection{.text = "jumpd", .start = kWordStart, .end = kWordEnd}));
 
   // Nothing selected in the editor: no selection, whatever PRIMARY holds.
   editor->select(3, 3);
   const auto again = focused();
   ASSERT_TRUE(again.ok());
-  EXPECT_EQ(read(again.value(), attribute::kSelectedText), Value(""));
-  EXPECT_EQ(read(again.value(), attribute::kSelectedTextRange), Value(TextRange{3, 0}));
+  EXPECT_EQ(again.value()->selection().value(), "");
+  EXPECT_EQ(busSelection(), (BusSelection{.text = "", .start = 3, .end = 3}));
 }
 
-TEST_F(AtspiAccessibilityTest,
-       WriteBackReplacesTheRangePutsTheCaretAtItsStartAndLeavesTheClipboard) {
+TEST_F(AtspiAccessibilityTest, AWriteReplacesTheCapturedWordPutsTheCaretBeforeItAndNoMore) {
   testx11::SelectionOwner copied("CLIPBOARD", {{"UTF8_STRING", testx11::utf8("the user's copy")}});
   editor->select(kWordStart, kWordEnd);
-  const auto element = focused();
-  ASSERT_TRUE(element.ok());
-  // As write-back does it: the range again, the answer as its text, the caret to its start.
-  EXPECT_EQ(ax->setAttributeValue(element.value(), attribute::kSelectedTextRange, TextRange{9, 5}),
-            kAXErrorSuccess);
-  EXPECT_EQ(
-      ax->setAttributeValue(element.value(), attribute::kSelectedText, std::string("jumped ✓")),
-      kAXErrorSuccess);
-  EXPECT_EQ(ax->setAttributeValue(element.value(), attribute::kSelectedTextRange, TextRange{9, 0}),
-            kAXErrorSuccess);
+  const auto target = focused();
+  ASSERT_TRUE(target.ok());
+  ASSERT_EQ(target.value()->selection().value(), "jumpd");
+  EXPECT_EQ(target.value()->check(), WriteOutcome::written);
+  EXPECT_EQ(target.value()->replaceSelection("jumped ✓"), WriteOutcome::written);
   const auto state = editor->state();
   EXPECT_EQ(state.text, "The 😀 a jumped ✓ fox\nsecond line");
   EXPECT_EQ(state.caret, kWordStart);
   EXPECT_EQ(state.selectionStart, state.selectionEnd);
   EXPECT_FALSE(copied.lost()) << "the clipboard was taken";
   EXPECT_TRUE(keys.posted().empty()) << "nothing was typed";
+  // The captured word is not there any more: a second write finds nothing to replace.
+  EXPECT_EQ(target.value()->replaceSelection("again"), WriteOutcome::selectionChanged);
+  EXPECT_EQ(editor->state().text, "The 😀 a jumped ✓ fox\nsecond line");
 }
 
-TEST_F(AtspiAccessibilityTest, AnIgnoredWriteShowsInTheTextAndTheWindowIsThereForAPaste) {
+// The text is read just before it is changed: a caret or selection that moved since the
+// capture (a click elsewhere, the user's typing) gets nothing; nor does a selection the capture
+// did not find.
+TEST_F(AtspiAccessibilityTest, ASelectionThatMovedSinceTheCaptureGetsNothing) {
+  const std::vector<std::tuple<std::pair<int, int>, std::pair<int, int>, WriteOutcome>> cases{
+      {{kWordStart, kWordEnd}, {2, 2}, WriteOutcome::selectionChanged},
+      {{kWordStart, kWordEnd}, {kWordStart, kWordEnd - 1}, WriteOutcome::selectionChanged},
+      {{3, 3}, {5, 5}, WriteOutcome::selectionChanged},
+      {{3, 3}, {kWordStart, kWordEnd}, WriteOutcome::selectionNotCaptured},
+  };
+  for (const auto& [captured, now, outcome] : cases) {
+    editor->select(captured.first, captured.second);
+    const auto target = focused();
+    ASSERT_TRUE(target.ok());
+    ASSERT_TRUE(target.value()->selection().ok());
+    editor->select(now.first, now.second);
+    EXPECT_EQ(target.value()->replaceSelection("answer"), outcome)
+        << captured.first << "-" << captured.second << " then " << now.first;
+    EXPECT_EQ(editor->state().text, kText);
+  }
+}
+
+TEST_F(AtspiAccessibilityTest, AnIgnoredWriteIsLeftToAPaste) {
   startEditor(kText, "--ignore-writes");
   editor->select(kWordStart, kWordEnd);
-  const auto element = focused();
-  ASSERT_TRUE(element.ok());
-  ASSERT_TRUE(AtspiAccessibility::owns(element.value()));
+  const auto id = busText();
+  const auto captured = busSelection();
   // The editor answers that it took the text, as some browsers do, and keeps its own.
-  EXPECT_EQ(ax->setAttributeValue(element.value(), attribute::kSelectedTextRange, TextRange{9, 5}),
-            kAXErrorSuccess);
-  EXPECT_EQ(ax->setAttributeValue(element.value(), attribute::kSelectedText, std::string("x")),
-            kAXErrorSuccess);
-  EXPECT_EQ(read(element.value(), attribute::kValue), Value(kText));
-  EXPECT_EQ(read(element.value(), attribute::kSelectedTextRange), Value(TextRange{9, 5}));
-  // The window the element lives in, as the element a paste goes to.
-  EXPECT_EQ(read(element.value(), attribute::kWindow),
-            Value(Element::uiElement(editor->application().windowId,
-                                     editor->application().processIdentifier)));
+  EXPECT_EQ(atspi->replace(id, captured, "x"), WriteOutcome::pasteOnly);
+  EXPECT_EQ(editor->state().text, kText);
+  EXPECT_EQ(busSelection(), captured);
+  EXPECT_EQ(atspi->windowOf(id), editor->application());
 }
 
 // The write-back's way out when the bus was ignored: the real clipboard and keystrokes into the
-// element's window replace the selection the bus left there.
+// text's window replace the selection the bus left there, and the clipboard comes back.
 TEST_F(AtspiAccessibilityTest, APasteIntoTheWindowReplacesTheSelectionAnIgnoredWriteLeft) {
   startEditor(kText, "--ignore-writes");
   editor->select(kWordStart, kWordEnd);
   appkit::X11Pasteboard realClipboard;
+  realClipboard.setString("the user's copy");
   X11KeyEventPoster realKeys;
-  X11Accessibility pasting(realClipboard, workspace, realKeys);
-  DesktopAccessibility desktopAx(atspi, pasting, workspace);
-  workspace.rememberFrontmostApplication();
-  const auto element = desktopAx.focusedElement();
-  ASSERT_TRUE(element.ok());
-  EXPECT_EQ(desktopAx.setAttributeValue(element.value(), attribute::kSelectedText,
-                                        std::string("jumped ✓")),
-            kAXErrorSuccess);
-  EXPECT_EQ(editor->state().text, kText);
-  const auto window = desktopAx.copyAttributeValue(element.value(), attribute::kWindow);
-  ASSERT_TRUE(window.ok());
-  ASSERT_EQ(desktopAx.setAttributeValue(std::get<Element>(window.value()), attribute::kSelectedText,
-                                        std::string("jumped ✓")),
-            kAXErrorSuccess);
+  X11TextTargets pasting(realClipboard, workspace, realKeys);
+  DesktopTextTargets desktopTexts(atspi, pasting);
+  const auto target = focused(&desktopTexts);
+  ASSERT_TRUE(target.ok());
+  ASSERT_EQ(target.value()->selection().value(), "jumpd");
+  EXPECT_EQ(target.value()->replaceSelection("jumped ✓"), WriteOutcome::written);
   const std::string expected = "The 😀 a jumped ✓ fox\nsecond line";
   EXPECT_TRUE(desktoptest::Desktop::waitFor([&] { return editor->state().text == expected; }))
       << editor->state().text;
+  EXPECT_EQ(realClipboard.string(), "the user's copy");
 }
 
-TEST_F(AtspiAccessibilityTest, TextWithoutEditingIsReadAndItsWritesAreRefused) {
+TEST_F(AtspiAccessibilityTest, TextWithoutEditingIsReadAndLeftToAPaste) {
   startEditor("read only words here", "--read-only");
   editor->select(5, 9);
-  const auto element = focused();
-  ASSERT_TRUE(element.ok()) << errorName(element.error());
-  ASSERT_TRUE(AtspiAccessibility::owns(element.value()));
-  EXPECT_EQ(read(element.value(), attribute::kSelectedText), Value("only"));
-  EXPECT_EQ(ax->setAttributeValue(element.value(), attribute::kSelectedText, std::string("x")),
-            kAXErrorAttributeUnsupported);
+  const auto target = focused();
+  ASSERT_TRUE(target.ok()) << errorName(target.error());
+  ASSERT_TRUE(onTheBus(target.value()));
+  EXPECT_EQ(target.value()->selection().value(), "only");
+  EXPECT_EQ(atspi->replace(busText(), busSelection(), "x"), WriteOutcome::pasteOnly);
   EXPECT_EQ(editor->state().text, "read only words here");
-  EXPECT_TRUE(read(element.value(), attribute::kWindow) != Value());
 }
 
 TEST_F(AtspiAccessibilityTest, ASelectionOverParagraphsIsReadWholeAndNotCutByAWrite) {
@@ -237,17 +253,14 @@ TEST_F(AtspiAccessibilityTest, ASelectionOverParagraphsIsReadWholeAndNotCutByAWr
   // From "paragraph" to "second": the end of the first paragraph, the start of the next.
   editor->selectIn(1, 0, 6);
   editor->select(6, 15);
-  const auto element = focused();
-  ASSERT_TRUE(element.ok()) << errorName(element.error());
-  ASSERT_TRUE(AtspiAccessibility::owns(element.value()));
-  EXPECT_EQ(read(element.value(), attribute::kSelectedText), Value("paragraph\nsecond"));
-  EXPECT_EQ(ax->copyAttributeValue(element.value(), attribute::kSelectedTextRange).error(),
-            kAXErrorNoValue);
-  // Neither write may cut the selection down to this paragraph's piece.
-  EXPECT_EQ(ax->setAttributeValue(element.value(), attribute::kSelectedTextRange, TextRange{0, 0}),
-            kAXErrorNoValue);
-  EXPECT_EQ(ax->setAttributeValue(element.value(), attribute::kSelectedText, std::string("x")),
-            kAXErrorNoValue);
+  const auto target = focused();
+  ASSERT_TRUE(target.ok()) << errorName(target.error());
+  ASSERT_TRUE(onTheBus(target.value()));
+  EXPECT_EQ(target.value()->selection().value(), "paragraph\nsecond");
+  const auto across = busSelection();
+  EXPECT_TRUE(across.acrossParagraphs);
+  // No write of this paragraph's text may cut the selection down to its piece.
+  EXPECT_EQ(atspi->replace(busText(), across, "x"), WriteOutcome::pasteOnly);
   EXPECT_EQ(editor->state().text, "first paragraph\nsecond one\nthird");
 
   // Selections that are no one run (another paragraph keeps an old one) are not joined.
@@ -255,25 +268,41 @@ TEST_F(AtspiAccessibilityTest, ASelectionOverParagraphsIsReadWholeAndNotCutByAWr
   editor->selectIn(2, 1, 3);
   const auto alone = focused();
   ASSERT_TRUE(alone.ok());
-  EXPECT_EQ(read(alone.value(), attribute::kSelectedText), Value("paragraph"));
-  EXPECT_EQ(read(alone.value(), attribute::kSelectedTextRange), Value(TextRange{6, 9}));
+  EXPECT_EQ(alone.value()->selection().value(), "paragraph");
+  EXPECT_EQ(busSelection(), (BusSelection{.text = "paragraph", .start = 6, .end = 15}));
 }
 
-TEST_F(AtspiAccessibilityTest, TheElementFoundStaysTheTargetAndAGoneOneTakesNothing) {
+// A word processor leaves the focus on the paragraph the caret was in when a click selects a
+// word in another: the capture reads the paragraph that holds the selection.
+TEST_F(AtspiAccessibilityTest, TheParagraphHoldingTheSelectionIsCapturedNotTheFocusedOne) {
+  startEditor("first paragraph\nsecond one\nthird", "--paragraphs");
+  editor->select(3, 3);
+  editor->selectIn(1, 0, 6);
+  const auto target = focused();
+  ASSERT_TRUE(target.ok()) << errorName(target.error());
+  ASSERT_TRUE(onTheBus(target.value()));
+  EXPECT_EQ(target.value()->selection().value(), "second");
+  const auto text = target.value()->text();
+  ASSERT_TRUE(text.ok()) << errorName(text.error());
+  EXPECT_EQ(text.value(), "second one");
+  EXPECT_EQ(target.value()->replaceSelection("2nd"), WriteOutcome::written);
+}
+
+TEST_F(AtspiAccessibilityTest, TheTextFoundStaysTheTargetAndAGoneOneTakesNothing) {
   editor->select(kWordStart, kWordEnd);
-  const auto element = focused();
-  ASSERT_TRUE(element.ok());
-  // Another window takes the keyboard: the element is still the editor's text.
+  const auto target = focused();
+  ASSERT_TRUE(target.ok());
+  // Another window takes the keyboard: the target is still the editor's text.
   testx11::Connection other;
   const xcb_window_t window = other.createWindow(0, true);
   desktoptest::activate(other, window);
   ASSERT_TRUE(
       desktoptest::Desktop::waitFor([&] { return desktoptest::activeWindow(other) == window; }));
-  EXPECT_EQ(read(element.value(), attribute::kSelectedText), Value("jumpd"));
+  EXPECT_EQ(target.value()->selection().value(), "jumpd");
 
   editor->quit();
-  EXPECT_NE(ax->setAttributeValue(element.value(), attribute::kSelectedText, std::string("x")),
-            kAXErrorSuccess);
+  EXPECT_EQ(target.value()->replaceSelection("x"), WriteOutcome::windowGone);
+  EXPECT_TRUE(keys.posted().empty());
 }
 
 TEST_F(AtspiAccessibilityTest, AHungEditorDoesNotHoldTheCaptureUp) {
@@ -282,10 +311,31 @@ TEST_F(AtspiAccessibilityTest, AHungEditorDoesNotHoldTheCaptureUp) {
   // The capture falls back to what X11 offers for the window, and does so within its bounds.
   auto capture = std::async(std::launch::async, [&] { return focused(); });
   ASSERT_EQ(capture.wait_for(4s), std::future_status::ready) << "the capture hangs with the editor";
-  const auto element = capture.get();
-  ASSERT_TRUE(element.ok());
-  EXPECT_FALSE(AtspiAccessibility::owns(element.value()));
-  EXPECT_EQ(element.value().id(), editor->application().windowId);
+  const auto target = capture.get();
+  ASSERT_TRUE(target.ok());
+  EXPECT_FALSE(onTheBus(target.value()));
+}
+
+// libatspi opens a connection of its own to each application it reads, and attached them to
+// the main thread's GLib context, which Qt dispatches: libdbus then crashed now and then in the
+// bus's thread. With the main thread dispatching all the while, reads and writes in a row from
+// another thread answer every time.
+TEST_F(AtspiAccessibilityTest, TheMainThreadsDispatchNeverTouchesTheBusThreadsConnections) {
+  std::atomic<bool> done{false};
+  std::thread busy([&] {
+    for (int i = 0; i < 30; ++i) {
+      editor->select(kWordStart, kWordEnd);
+      const auto target = focused();
+      if (!target.ok()) continue;
+      EXPECT_EQ(target.value()->selection().value(), "jumpd");
+      EXPECT_EQ(target.value()->replaceSelection("jumpd"), WriteOutcome::written);
+    }
+    done = true;
+  });
+  // As Qt's event loop: the default context dispatched without pause.
+  while (!done) g_main_context_iteration(nullptr, FALSE);
+  busy.join();
+  EXPECT_EQ(editor->state().text, kText);
 }
 
 // The bus's signals reach its thread on their own; the test looks now and then.
@@ -318,9 +368,9 @@ TEST_F(AtspiAccessibilityTest, TheBusIsJoinedAtStartAndTheFirstCaptureJoinsNothi
   EXPECT_GE(onTheSession, 1) << "not watching the session bus after start";
 
   editor->select(kWordStart, kWordEnd);
-  const auto element = std::async(std::launch::async, [&] { return focused(); }).get();
-  ASSERT_TRUE(element.ok()) << errorName(element.error());
-  EXPECT_EQ(read(element.value(), attribute::kSelectedText), Value("jumpd"));
+  const auto target = std::async(std::launch::async, [&] { return focused(); }).get();
+  ASSERT_TRUE(target.ok()) << errorName(target.error());
+  EXPECT_EQ(target.value()->selection().value(), "jumpd");
   EXPECT_EQ(connectionsOfThisProcess(bus, Bus::accessibility), onTheBus);
   EXPECT_EQ(connectionsOfThisProcess(bus, Bus::session), onTheSession);
 }
@@ -357,9 +407,9 @@ TEST(AtspiAccessibilityAlone, ABusThatComesLaterIsFoundWithoutAsking) {
   // library that found no bus is not called again.
   const appkit::RunningApplication front{::getpid(), 0};
   for (int i = 0; i < 2; ++i) {
-    const auto element =
-        std::async(std::launch::async, [&] { return atspi.focusedTextElement(front); }).get();
-    EXPECT_FALSE(element.ok());
+    const auto text =
+        std::async(std::launch::async, [&] { return atspi.focusedText(front); }).get();
+    EXPECT_FALSE(text.ok());
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "foundation/SessionBus.h"
+
 namespace accessibility {
 namespace {
 
@@ -17,8 +19,8 @@ constexpr const char* kOwnerRule =
 constexpr const char* kStatusRule =
     "type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
     "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',arg0='org.a11y.Status'";
-// Without a session bus, connecting tries to launch one (a program started each time). A bus
-// that comes later is found within half a minute; until then the capture reads through X11.
+// A session bus that comes later is found within half a minute; until then the capture reads
+// through X11.
 constexpr auto kMissingSessionRetry = std::chrono::seconds(30);
 
 struct Message {
@@ -89,10 +91,13 @@ bool AccessibilityBusWatch::connect() {
   if (session_ && dbus_connection_get_is_connected(session_)) return true;
   disconnect();
   if (!mayTryAgain()) return false;
-  DBusError error;
-  dbus_error_init(&error);
-  session_ = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-  dbus_error_free(&error);
+  // Where the environment names no bus, asking for one would launch a bus of its own.
+  if (foundation::sessionBusNamed()) {
+    DBusError error;
+    dbus_error_init(&error);
+    session_ = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    dbus_error_free(&error);
+  }
   sessionMissing_ = session_ == nullptr;
   if (!session_) {
     nextTry_ = (std::chrono::steady_clock::now() + kMissingSessionRetry).time_since_epoch().count();

@@ -1,6 +1,8 @@
 #include "accessibility/AtspiAccessibility.h"
 
 #include <atspi/atspi.h>
+#include <dbus/dbus.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "AccessibilityBusWatch.h"
-#include "accessibility/Attributes.h"
 #include "foundation/MainThread.h"
 #include "foundation/ThreadName.h"
 #include "foundation/UTF8.h"
@@ -22,7 +23,6 @@
 namespace accessibility {
 namespace {
 
-constexpr std::uint64_t kOwnBit = std::uint64_t{1} << 63;
 // How many found elements stay known; the capture needs only the last.
 constexpr std::size_t kRememberedElements = 8;
 // Bounds of the walk for the focus where an application offers no collection interface.
@@ -30,6 +30,19 @@ constexpr int kMaximumDepth = 40;
 constexpr int kMaximumVisits = 4000;
 // Matches asked for the focus: the accessibles on its chain, which is short.
 constexpr int kFocusChain = 16;
+// How long an application that said it took the text may take to show it: one that still shows
+// its old text has ignored it; one that shows a part of the change is on its way.
+constexpr auto kWriteShowsWithin = std::chrono::milliseconds(1500);
+constexpr auto kWriteCompletesWithin = std::chrono::milliseconds(3000);
+constexpr auto kReadBackInterval = std::chrono::milliseconds(20);
+
+// The first step of a write: how it went, and the whole text from just before.
+struct BusEdit {
+  BusEdit(WriteOutcome outcome = WriteOutcome::refused, std::string before = {})
+      : outcome(outcome), before(std::move(before)) {}
+  WriteOutcome outcome;
+  std::string before;
+};
 
 struct GErrorHolder {
   GError* error = nullptr;
@@ -70,38 +83,27 @@ bool hasState(AtspiAccessible* accessible, AtspiStateType state) {
   return states && atspi_state_set_contains(states.get(), state);
 }
 
-// UTF-16 units of one character: two for those past the Basic Multilingual Plane.
-std::int64_t utf16Width(const foundation::utf8::Scalar& scalar) {
-  return scalar.value > 0xFFFF ? 2 : 1;
-}
-
-// Character offsets (the bus's) to UTF-16 units and back, over the element's text.
-std::int64_t utf16Of(std::string_view text, std::int64_t characters) {
-  std::int64_t units = 0;
-  std::size_t byte = 0;
-  for (std::int64_t c = 0; c < characters && byte < text.size(); ++c) {
-    const auto scalar = foundation::utf8::decode(text, byte);
-    units += utf16Width(scalar);
-    byte += scalar.length;
-  }
-  return units;
-}
-
-std::int64_t charactersOf(std::string_view text, std::int64_t units) {
-  std::int64_t characters = 0;
-  std::int64_t counted = 0;
-  for (std::size_t byte = 0; byte < text.size();) {
-    const auto scalar = foundation::utf8::decode(text, byte);
-    const std::int64_t width = utf16Width(scalar);
-    if (counted + width > units) break;
-    counted += width;
-    ++characters;
-    byte += scalar.length;
-  }
-  return characters;
-}
+// The worker's main context, where every connection of libatspi's belongs; null while there is
+// no worker. libatspi is one per process, and so is this.
+std::atomic<GMainContext*> workerContext{nullptr};
 
 }  // namespace
+
+// libatspi attaches the connections it opens to applications (their own buses, asked for as
+// their trees are read) to the default main context, which Qt's main thread dispatches: libdbus
+// then read and dispatched a connection there while the worker called through it, and crashed.
+// libatspi makes that call through this exported name, which this program defines in its
+// place: every connection of libatspi's goes to the worker's context.
+extern "C" void atspi_dbus_connection_setup_with_g_main(DBusConnection* connection,
+                                                        GMainContext* context) {
+  using Setup = void (*)(DBusConnection*, GMainContext*);
+  static const auto library =
+      reinterpret_cast<Setup>(dlsym(RTLD_NEXT, "atspi_dbus_connection_setup_with_g_main"));
+  if (GMainContext* own = workerContext.load();
+      own && (context == nullptr || context == g_main_context_default()))
+    context = own;
+  if (library) library(connection, context);
+}
 
 struct AtspiAccessibility::Worker {
   explicit Worker(AtspiOptions given)
@@ -109,6 +111,15 @@ struct AtspiAccessibility::Worker {
           foundation::setCurrentThreadName("quill-atspi");
           run();
         }) {}
+
+  static GMainContext* ownContext() {
+    // Every connection of libdbus's may be used from several threads (the bus watch's here,
+    // Qt's own on its threads).
+    dbus_threads_init_default();
+    GMainContext* context = g_main_context_new();
+    workerContext = context;
+    return context;
+  }
   ~Worker() {
     {
       std::lock_guard lock(mutex);
@@ -218,6 +229,7 @@ struct AtspiAccessibility::Worker {
     elements.clear();
     if (initialised) atspi_exit();
     watch.close();
+    workerContext = nullptr;
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
   }
@@ -260,13 +272,11 @@ struct AtspiAccessibility::Worker {
     AtspiAccessible* accessible;
     AtspiAccessible* application;  // the one it was found in
     appkit::RunningApplication window;
-    // Characters chosen by the last write of the selected range.
-    std::optional<std::pair<int, int>> chosenRange;
   };
 
-  Remembered* find(const Element& element) {
+  Remembered* find(std::uint64_t id) {
     for (auto& remembered : elements)
-      if (remembered.id == element.id()) return &remembered;
+      if (remembered.id == id) return &remembered;
     return nullptr;
   }
 
@@ -275,19 +285,16 @@ struct AtspiAccessibility::Worker {
     g_object_unref(remembered.application);
   }
 
-  Element remember(AtspiAccessible* accessible, AtspiAccessible* application,
-                   const appkit::RunningApplication& window) {
+  std::uint64_t remember(AtspiAccessible* accessible, AtspiAccessible* application,
+                         const appkit::RunningApplication& window) {
     if (elements.size() >= kRememberedElements) {
       forget(elements.front());
       elements.erase(elements.begin());
     }
-    const std::uint64_t id = kOwnBit | nextId++;
-    elements.push_back({id,
-                        static_cast<AtspiAccessible*>(g_object_ref(accessible)),
-                        static_cast<AtspiAccessible*>(g_object_ref(application)),
-                        window,
-                        {}});
-    return Element::uiElement(id, window.processIdentifier);
+    const std::uint64_t id = nextId++;
+    elements.push_back({id, static_cast<AtspiAccessible*>(g_object_ref(accessible)),
+                        static_cast<AtspiAccessible*>(g_object_ref(application)), window});
+    return id;
   }
 
   // The focused accessible below `root`, by the collection interface where there is one. The
@@ -365,7 +372,7 @@ struct AtspiAccessibility::Worker {
     return {};
   }
 
-  Result<Element> focusedTextElement(const appkit::RunningApplication& front) {
+  Result<std::uint64_t> focusedText(const appkit::RunningApplication& front) {
     if (front.processIdentifier <= 0 || !ensureInitialised()) return kAXErrorNoValue;
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop) return kAXErrorNoValue;
@@ -400,10 +407,46 @@ struct AtspiAccessibility::Worker {
         if (!focused) continue;
         Ref<AtspiText> text(atspi_accessible_get_text_iface(focused.get()));
         if (!text) return kAXErrorNoValue;
+        if (auto selected = selectedParagraphBeside(focused.get(), text.get()))
+          return remember(selected.get(), application.get(), front);
         return remember(focused.get(), application.get(), front);
       }
     }
     return timedOut ? kAXErrorCannotComplete : kAXErrorNoValue;
+  }
+
+  // A word processor tells the paragraph the caret was last moved in as focused, also when a
+  // click selected a word in another: the paragraph beside `focused` that holds the document's
+  // selection, where `focused` holds none.
+  Ref<AtspiAccessible> selectedParagraphBeside(AtspiAccessible* focused, AtspiText* text) {
+    GErrorHolder roleError;
+    if (atspi_accessible_get_role(focused, roleError.out()) != ATSPI_ROLE_PARAGRAPH) return {};
+    GErrorHolder selectionsError;
+    if (atspi_text_get_n_selections(text, selectionsError.out()) != 0 || selectionsError) return {};
+    GErrorHolder parentError;
+    Ref<AtspiAccessible> parent(atspi_accessible_get_parent(focused, parentError.out()));
+    if (!parent) return {};
+    GErrorHolder countError;
+    const int count =
+        std::min(atspi_accessible_get_child_count(parent.get(), countError.out()), kMaximumVisits);
+    for (int i = 0; i < count && !countError; ++i) {
+      GErrorHolder childError;
+      Ref<AtspiAccessible> child(
+          atspi_accessible_get_child_at_index(parent.get(), i, childError.out()));
+      if (!child || child.get() == focused) continue;
+      GErrorHolder childRoleError;
+      if (atspi_accessible_get_role(child.get(), childRoleError.out()) != ATSPI_ROLE_PARAGRAPH)
+        continue;
+      Ref<AtspiText> childText(atspi_accessible_get_text_iface(child.get()));
+      if (!childText) continue;
+      GErrorHolder childSelectionsError;
+      if (atspi_text_get_n_selections(childText.get(), childSelectionsError.out()) <= 0) continue;
+      AXError failure = kAXErrorFailure;
+      if (const auto range = selection(childText.get(), failure);
+          range && range->second > range->first)
+        return child;
+    }
+    return {};
   }
 
   // The element's whole text; absent when it cannot be read.
@@ -445,7 +488,8 @@ struct AtspiAccessibility::Worker {
       failure = failureOf(caretError);
       return std::nullopt;
     }
-    return std::pair<int, int>{std::max(caret, 0), std::max(caret, 0)};
+    // -1: the text tells no caret; that is no place to write at, least of all its start.
+    return std::pair<int, int>{caret, caret};
   }
 
   // Characters in the element's text; -1 when it cannot be told.
@@ -566,136 +610,183 @@ struct AtspiAccessibility::Worker {
     return !countError;
   }
 
-  // A failure on an accessible that has gone is kAXErrorInvalidUIElement.
-  template <class T>
-  static T unlessGone(T outcome, AXError failure, const Remembered& remembered) {
-    // An interface that went missing went with the accessible.
+  // A failure on an accessible that has gone is the window's going.
+  static bool goneAfter(AXError failure, const Remembered& remembered) {
     const bool failed = failure != kAXErrorSuccess && failure != kAXErrorIllegalArgument &&
                         failure != kAXErrorNoValue;
-    if (failed && gone(remembered)) return T(kAXErrorInvalidUIElement);
-    return outcome;
+    return failed && gone(remembered);
   }
 
-  Result<Value> read(const Element& element, std::string_view attribute) {
-    Remembered* remembered = find(element);
-    if (!remembered) return kAXErrorInvalidUIElement;
-    auto value = readOf(remembered->accessible, attribute);
-    const AXError error = value.error();
-    return unlessGone(std::move(value), error, *remembered);
-  }
-
-  AXError write(const Element& element, std::string_view attribute, const Value& value) {
-    Remembered* remembered = find(element);
-    if (!remembered) return kAXErrorInvalidUIElement;
-    const AXError error = writeOf(*remembered, attribute, value);
-    return unlessGone(error, error, *remembered);
-  }
-
-  Result<Value> readOf(AtspiAccessible* accessible, std::string_view attribute) {
-    if (attribute == attribute::kRole) {
-      GErrorHolder error;
-      const AtspiRole role = atspi_accessible_get_role(accessible, error.out());
-      if (error) return failureOf(error);
-      return std::string(role == ATSPI_ROLE_TERMINAL ? role::kTerminal : role::kTextArea);
-    }
-    const bool textAttribute = attribute == attribute::kSelectedText ||
-                               attribute == attribute::kValue ||
-                               attribute == attribute::kSelectedTextRange;
-    if (!textAttribute) return kAXErrorAttributeUnsupported;
-    Ref<AtspiText> text(atspi_accessible_get_text_iface(accessible));
+  // What the text's selection is now: its text, where it lies, and whether it goes on into the
+  // neighbouring paragraphs.
+  Result<BusSelection> selectionOf(Remembered& remembered) {
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(remembered.accessible));
     if (!text) return kAXErrorAttributeUnsupported;
     AXError failure = kAXErrorFailure;
-    if (attribute == attribute::kSelectedText) {
-      GErrorHolder countError;
-      const int count = atspi_text_get_n_selections(text.get(), countError.out());
-      if (countError) return failureOf(countError);
-      if (count <= 0) return std::string();
-      if (auto across = selectionAcrossParagraphs(accessible)) return std::move(*across);
-      const auto range = selection(text.get(), failure);
-      if (!range) return failure;
+    if (auto across = selectionAcrossParagraphs(remembered.accessible))
+      return BusSelection{std::move(*across), 0, 0, true};
+    const auto range = selection(text.get(), failure);
+    if (!range) return failure;
+    BusSelection out{{}, range->first, range->second, false, range->first < 0};
+    if (range->second > range->first) {
       GErrorHolder error;
       gchar* selected = atspi_text_get_text(text.get(), range->first, range->second, error.out());
       if (!selected) return failureOf(error);
-      std::string out(selected);
+      out.text = selected;
       g_free(selected);
-      return out;
     }
-    const auto all = wholeText(text.get(), failure);
-    if (!all) return failure;
-    if (attribute == attribute::kValue) return *all;
-    // No range of this text holds all that is selected.
-    if (selectionAcrossParagraphs(accessible)) return kAXErrorNoValue;
-    const auto range = selection(text.get(), failure);
-    if (!range) return failure;
-    const std::int64_t start = utf16Of(*all, range->first);
-    return TextRange{start, utf16Of(*all, range->second) - start};
+    return out;
   }
 
-  AXError writeOf(Remembered& target, std::string_view attribute, const Value& value) {
-    Remembered* remembered = &target;
-    AtspiAccessible* accessible = remembered->accessible;
-    Ref<AtspiText> text(atspi_accessible_get_text_iface(accessible));
+  Result<BusSelection> selectionOf(std::uint64_t id) {
+    Remembered* remembered = find(id);
+    if (!remembered) return kAXErrorInvalidUIElement;
+    auto out = selectionOf(*remembered);
+    if (!out.ok() && goneAfter(out.error(), *remembered)) return kAXErrorInvalidUIElement;
+    return out;
+  }
+
+  Result<std::string> textOf(std::uint64_t id) {
+    Remembered* remembered = find(id);
+    if (!remembered) return kAXErrorInvalidUIElement;
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(remembered->accessible));
     if (!text) return kAXErrorAttributeUnsupported;
     AXError failure = kAXErrorFailure;
+    auto all = wholeText(text.get(), failure);
+    if (!all) return goneAfter(failure, *remembered) ? kAXErrorInvalidUIElement : failure;
+    return std::move(*all);
+  }
+
+  Result<bool> isTerminal(std::uint64_t id) {
+    Remembered* remembered = find(id);
+    if (!remembered) return kAXErrorInvalidUIElement;
+    GErrorHolder error;
+    const AtspiRole role = atspi_accessible_get_role(remembered->accessible, error.out());
+    if (error) return failureOf(error);
+    return role == ATSPI_ROLE_TERMINAL;
+  }
+
+  // Why the text's selection now is not the one captured; `written` when it is.
+  static WriteOutcome compared(const BusSelection& captured, const BusSelection& now) {
+    if (captured.caretUnknown) return WriteOutcome::noPlace;
+    if (now == captured) return WriteOutcome::written;
+    // A capture that found nothing must not cost a selection that shows now.
+    if (captured.text.empty() && !now.text.empty()) return WriteOutcome::selectionNotCaptured;
+    return WriteOutcome::selectionChanged;
+  }
+
+  // The first step of a write, with nothing else on the bus in between: the text is read just
+  // before it is changed, and changed only where it still holds what was captured there.
+  BusEdit edit(std::uint64_t id, const BusSelection& captured, const std::string& answer) {
+    BusEdit out;
+    Remembered* remembered = find(id);
+    if (!remembered) return {WriteOutcome::windowGone};
+    auto failed = [&](AXError failure) {
+      if (goneAfter(failure, *remembered)) return BusEdit{WriteOutcome::windowGone};
+      return BusEdit{failure == kAXErrorCannotComplete ? WriteOutcome::notAnswering
+                                                       : WriteOutcome::refused};
+    };
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(remembered->accessible));
+    if (!text) return {WriteOutcome::refused};
+    const auto now = selectionOf(*remembered);
+    if (!now.ok()) return failed(now.error());
+    if (const auto differs = compared(captured, now.value()); differs != WriteOutcome::written)
+      return {differs};
+    Ref<AtspiEditableText> editable(
+        atspi_accessible_get_editable_text_iface(remembered->accessible));
     // Choosing or replacing a range here would undo or cut the selection of the other
-    // paragraphs.
-    if ((attribute == attribute::kSelectedTextRange || attribute == attribute::kSelectedText) &&
-        selectionAcrossParagraphs(accessible))
-      return kAXErrorNoValue;
-
-    if (attribute == attribute::kSelectedTextRange) {
-      const auto* range = std::get_if<TextRange>(&value);
-      if (!range) return kAXErrorIllegalArgument;
-      const auto all = wholeText(text.get(), failure);
-      if (!all) return failure;
-      const int start =
-          static_cast<int>(charactersOf(*all, std::max<std::int64_t>(0, range->location)));
-      const int end =
-          static_cast<int>(charactersOf(*all, std::max<std::int64_t>(0, range->location) +
-                                                  std::max<std::int64_t>(0, range->length)));
-      remembered->chosenRange = std::pair<int, int>{start, end};
+    // paragraphs; a text that cannot be edited over the bus takes a paste.
+    if (captured.acrossParagraphs || !editable) return {WriteOutcome::pasteOnly};
+    AXError failure = kAXErrorFailure;
+    const auto before = wholeText(text.get(), failure);
+    if (!before) return failed(failure);
+    out.before = *before;
+    if (captured.end > captured.start) {
       GErrorHolder error;
-      if (end > start) {
-        GErrorHolder countError;
-        const int count = atspi_text_get_n_selections(text.get(), countError.out());
-        const bool done = count > 0
-                              ? atspi_text_set_selection(text.get(), 0, start, end, error.out())
-                              : atspi_text_add_selection(text.get(), start, end, error.out());
-        return done ? kAXErrorSuccess : failureOf(error);
-      }
-      // Some applications answer without moving the caret, or leave the text selected: the
-      // next key would replace it. Looked at, and tried once more with the selection collapsed.
-      for (int attempt = 0; attempt < 2; ++attempt) {
-        collapseAt(text.get(), start, attempt > 0);
-        if (caretStandsAt(text.get(), start)) return kAXErrorSuccess;
-      }
-      return kAXErrorCannotComplete;
+      if (!atspi_editable_text_delete_text(editable.get(), captured.start, captured.end,
+                                           error.out()))
+        return failed(failureOf(error));
     }
+    if (!answer.empty()) {
+      GErrorHolder error;
+      if (!atspi_editable_text_insert_text(editable.get(), captured.start, answer.c_str(),
+                                           static_cast<gint>(answer.size()), error.out())) {
+        // What was deleted goes back where it was.
+        if (captured.end > captured.start) {
+          GErrorHolder restoreError;
+          atspi_editable_text_insert_text(editable.get(), captured.start, captured.text.c_str(),
+                                          static_cast<gint>(captured.text.size()),
+                                          restoreError.out());
+        }
+        return failed(failureOf(error));
+      }
+    }
+    out.outcome = WriteOutcome::written;
+    return out;
+  }
 
-    if (attribute == attribute::kSelectedText) {
-      const auto* replacement = std::get_if<std::string>(&value);
-      if (!replacement) return kAXErrorIllegalArgument;
-      Ref<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(accessible));
-      if (!editable) return kAXErrorAttributeUnsupported;
-      auto range = remembered->chosenRange;
-      remembered->chosenRange.reset();
-      if (!range) range = selection(text.get(), failure);
-      if (!range) return failure;
-      if (range->second > range->first) {
-        GErrorHolder error;
-        if (!atspi_editable_text_delete_text(editable.get(), range->first, range->second,
-                                             error.out()))
-          return failureOf(error);
-      }
-      if (!replacement->empty()) {
-        GErrorHolder error;
-        if (!atspi_editable_text_insert_text(editable.get(), range->first, replacement->c_str(),
-                                             static_cast<gint>(replacement->size()), error.out()))
-          return failureOf(error);
-      }
-      return kAXErrorSuccess;
+  // Where the text stands after a write of `answer` over `captured`: `written` when the answer
+  // stands in its place, `refused` when the text is as before, `putBack` otherwise.
+  WriteOutcome landed(std::uint64_t id, const BusSelection& captured, const std::string& answer,
+                      const std::string& before) {
+    Remembered* remembered = find(id);
+    if (!remembered) return WriteOutcome::windowGone;
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(remembered->accessible));
+    if (!text) return WriteOutcome::windowGone;
+    AXError failure = kAXErrorFailure;
+    const auto now = wholeText(text.get(), failure);
+    if (!now)
+      return goneAfter(failure, *remembered) ? WriteOutcome::windowGone
+                                             : WriteOutcome::notAnswering;
+    const int answerLength = static_cast<int>(foundation::utf8::characterCount(answer));
+    if (pieceAt(text.get(), captured.start, answerLength) == answer) return WriteOutcome::written;
+    if (*now == before) return WriteOutcome::refused;
+    return WriteOutcome::putBack;
+  }
+
+  std::optional<std::string> pieceAt(AtspiText* text, int start, int length) {
+    GErrorHolder error;
+    gchar* piece = atspi_text_get_text(text, start, start + length, error.out());
+    if (!piece) return std::nullopt;
+    std::string out(piece);
+    g_free(piece);
+    return out;
+  }
+
+  // After a write that went wrong: what was deleted goes back where it was, unless it is there.
+  void putBack(std::uint64_t id, const BusSelection& captured, const std::string& answer) {
+    Remembered* remembered = find(id);
+    if (!remembered || captured.text.empty()) return;
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(remembered->accessible));
+    Ref<AtspiEditableText> editable(
+        atspi_accessible_get_editable_text_iface(remembered->accessible));
+    if (!text || !editable) return;
+    const int capturedLength = captured.end - captured.start;
+    if (pieceAt(text.get(), captured.start, capturedLength) == captured.text) return;
+    // The answer, where part of it stands there, gives way to it.
+    const int answerLength = static_cast<int>(foundation::utf8::characterCount(answer));
+    if (answerLength > 0 && pieceAt(text.get(), captured.start, answerLength) == answer) {
+      GErrorHolder error;
+      atspi_editable_text_delete_text(editable.get(), captured.start, captured.start + answerLength,
+                                      error.out());
     }
-    return kAXErrorAttributeUnsupported;
+    GErrorHolder error;
+    atspi_editable_text_insert_text(editable.get(), captured.start, captured.text.c_str(),
+                                    static_cast<gint>(captured.text.size()), error.out());
+  }
+
+  // The caret to `start`, with nothing selected: the next key must not replace the answer.
+  void placeCaret(std::uint64_t id, int start) {
+    Remembered* remembered = find(id);
+    if (!remembered) return;
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(remembered->accessible));
+    if (!text) return;
+    // Some applications answer without moving the caret, or leave the text selected: looked
+    // at, and tried once more with the selection collapsed.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      collapseAt(text.get(), start, attempt > 0);
+      if (caretStandsAt(text.get(), start)) return;
+    }
   }
 
   AtspiOptions options;
@@ -703,7 +794,7 @@ struct AtspiAccessibility::Worker {
   std::deque<std::function<void()>> tasks;
   bool stopping = false;
   // Dispatched on the worker thread only; others only wake it.
-  GMainContext* context = g_main_context_new();
+  GMainContext* context = ownContext();
 
   bool firstLookEnded = false;
   std::condition_variable firstLook;
@@ -725,10 +816,6 @@ AtspiAccessibility::AtspiAccessibility(AtspiOptions options)
     : worker_(std::make_unique<Worker>(options)) {}
 
 AtspiAccessibility::~AtspiAccessibility() = default;
-
-bool AtspiAccessibility::owns(const Element& element) {
-  return element.kind() == Element::Kind::UIElement && (element.id() & kOwnBit) != 0;
-}
 
 AccessibilityBus AtspiAccessibility::bus() {
   worker_->awaitFirstLook();
@@ -755,38 +842,86 @@ void AtspiAccessibility::enable(std::function<void(bool enabled)> done) {
   });
 }
 
-Result<Element> AtspiAccessibility::focusedTextElement(const appkit::RunningApplication& front) {
-  return worker_->call<Result<Element>>(
-      [w = worker_.get(), front] { return w->focusedTextElement(front); },
-      Result<Element>(kAXErrorCannotComplete));
+Result<std::uint64_t> AtspiAccessibility::focusedText(const appkit::RunningApplication& front) {
+  return worker_->call<Result<std::uint64_t>>(
+      [w = worker_.get(), front] { return w->focusedText(front); },
+      Result<std::uint64_t>(kAXErrorCannotComplete));
 }
 
-std::optional<appkit::RunningApplication> AtspiAccessibility::windowOf(const Element& element) {
+std::optional<appkit::RunningApplication> AtspiAccessibility::windowOf(std::uint64_t text) {
   return worker_->call<std::optional<appkit::RunningApplication>>(
-      [w = worker_.get(), element]() -> std::optional<appkit::RunningApplication> {
-        const auto* remembered = w->find(element);
+      [w = worker_.get(), text]() -> std::optional<appkit::RunningApplication> {
+        const auto* remembered = w->find(text);
         if (!remembered) return std::nullopt;
         return remembered->window;
       },
       std::nullopt);
 }
 
-Result<Value> AtspiAccessibility::copyAttributeValue(const Element& element,
-                                                     std::string_view attribute) {
-  if (!owns(element)) return kAXErrorInvalidUIElement;
-  return worker_->call<Result<Value>>(
-      [w = worker_.get(), element, name = std::string(attribute)] {
-        return w->read(element, name);
-      },
-      Result<Value>(kAXErrorCannotComplete));
+Result<BusSelection> AtspiAccessibility::selection(std::uint64_t text) {
+  return worker_->call<Result<BusSelection>>(
+      [w = worker_.get(), text] { return w->selectionOf(text); },
+      Result<BusSelection>(kAXErrorCannotComplete));
 }
 
-AXError AtspiAccessibility::setAttributeValue(const Element& element, std::string_view attribute,
-                                              const Value& value) {
-  if (!owns(element)) return kAXErrorInvalidUIElement;
-  return worker_->call<AXError>([w = worker_.get(), element, name = std::string(attribute),
-                                 value] { return w->write(element, name, value); },
-                                kAXErrorCannotComplete, /*changes=*/true);
+Result<std::string> AtspiAccessibility::text(std::uint64_t text) {
+  return worker_->call<Result<std::string>>([w = worker_.get(), text] { return w->textOf(text); },
+                                            Result<std::string>(kAXErrorCannotComplete));
+}
+
+Result<bool> AtspiAccessibility::isTerminal(std::uint64_t text) {
+  return worker_->call<Result<bool>>([w = worker_.get(), text] { return w->isTerminal(text); },
+                                     Result<bool>(kAXErrorCannotComplete));
+}
+
+WriteOutcome AtspiAccessibility::replace(std::uint64_t text, const BusSelection& captured,
+                                         std::string_view answer) {
+  const std::string written(answer);
+  const auto edit = worker_->call<BusEdit>(
+      [w = worker_.get(), text, captured, written] { return w->edit(text, captured, written); },
+      BusEdit{WriteOutcome::notAnswering}, /*changes=*/true);
+  if (edit.outcome != WriteOutcome::written) return edit.outcome;
+  // An application may answer that it took the text and keep its own, or show the change bit
+  // by bit (gedit shows the deletion first and, on a busy desktop, the insertion a second
+  // later): read back until the answer stands in its place, for a while.
+  const auto start = std::chrono::steady_clock::now();
+  WriteOutcome now = WriteOutcome::refused;
+  for (;;) {
+    now = worker_->call<WriteOutcome>(
+        [w = worker_.get(), text, captured, written, before = edit.before] {
+          return w->landed(text, captured, written, before);
+        },
+        WriteOutcome::notAnswering);
+    if (now == WriteOutcome::written || now == WriteOutcome::windowGone) break;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    // Unchanged: it ignored the write, and a paste may go in its place. Anything else: it
+    // is on its way, or something else changed the text.
+    if (waited >= (now == WriteOutcome::refused ? kWriteShowsWithin : kWriteCompletesWithin)) break;
+    std::this_thread::sleep_for(kReadBackInterval);
+  }
+  switch (now) {
+    case WriteOutcome::written:
+      worker_->call<bool>(
+          [w = worker_.get(), text, at = captured.start] {
+            w->placeCaret(text, at);
+            return true;
+          },
+          false, /*changes=*/true);
+      return WriteOutcome::written;
+    case WriteOutcome::refused:
+      return WriteOutcome::pasteOnly;
+    case WriteOutcome::windowGone:
+      return WriteOutcome::windowGone;
+    default:
+      // Neither the text from before nor the answer in its place: what was deleted goes back.
+      worker_->call<bool>(
+          [w = worker_.get(), text, captured, written] {
+            w->putBack(text, captured, written);
+            return true;
+          },
+          false, /*changes=*/true);
+      return WriteOutcome::putBack;
+  }
 }
 
 }  // namespace accessibility

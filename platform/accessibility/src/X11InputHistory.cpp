@@ -39,10 +39,20 @@ X11InputHistory::X11InputHistory(const std::string& displayName) {
   } selection{{XCB_INPUT_DEVICE_ALL, 1},
               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
                   XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+  root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
   Freed<xcb_generic_error_t> error{xcb_request_check(
-      connection_, xcb_input_xi_select_events_checked(connection_, root, 1, &selection.head))};
+      connection_, xcb_input_xi_select_events_checked(connection_, root_, 1, &selection.head))};
   if (error.p || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  // The window manager names the active window on the root: keys go there.
+  constexpr std::string_view kActive = "_NET_ACTIVE_WINDOW";
+  Freed<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(
+      connection_,
+      xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(kActive.size()), kActive.data()),
+      nullptr)};
+  if (atom.p) activeAtom_ = atom.p->atom;
+  const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+  active_ = activeWindow();
   started_ = true;
   thread_ = std::thread([this] { run(); });
 }
@@ -58,18 +68,55 @@ X11InputHistory::~X11InputHistory() {
   xcb_disconnect(connection_);
 }
 
+xcb_window_t X11InputHistory::activeWindow() {
+  if (activeAtom_ == XCB_ATOM_NONE) return XCB_NONE;
+  Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+      connection_, xcb_get_property(connection_, 0, root_, activeAtom_, XCB_ATOM_WINDOW, 0, 1),
+      nullptr)};
+  if (!reply.p || xcb_get_property_value_length(reply.p) < 4) return XCB_NONE;
+  return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.p));
+}
+
+xcb_window_t X11InputHistory::windowUnderPointer() {
+  Freed<xcb_query_pointer_reply_t> pointer{
+      xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr)};
+  return pointer.p ? pointer.p->child : XCB_NONE;
+}
+
+xcb_window_t X11InputHistory::topLevelOf(xcb_window_t window) {
+  // Bounded: a tree deeper than this is no application's.
+  for (int depth = 0; depth < 64 && window != XCB_NONE; ++depth) {
+    Freed<xcb_query_tree_reply_t> tree{
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)};
+    if (!tree.p) return XCB_NONE;
+    if (tree.p->parent == root_ || tree.p->parent == XCB_NONE) return window;
+    window = tree.p->parent;
+  }
+  return XCB_NONE;
+}
+
 void X11InputHistory::take(xcb_generic_event_t* event) {
   Freed<xcb_generic_event_t> owned{event};
+  if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+    const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (change->window == root_ && change->atom == activeAtom_) active_ = activeWindow();
+    return;
+  }
   if ((event->response_type & 0x7f) != XCB_GE_GENERIC) return;
   const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
   if (generic->extension != opcode_) return;
   const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
+  const bool click = generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS;
+  // The wheel scrolls; it changes no selection and moves no focus.
+  if (click && raw->detail >= 4 && raw->detail <= 7) return;
+  // Asked now: the pointer rarely moves between a click and the reading of it.
+  const xcb_window_t clicked = click ? windowUnderPointer() : XCB_NONE;
   std::lock_guard lock(mutex_);
   if (generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
     if (raw->detail < held_.size()) held_.reset(raw->detail);
     return;
   }
-  Press press{raw->time, 0, held_};
+  Press press{raw->time, 0, held_, click ? clicked : active_.load(), ++sequence_};
   if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
     press.key = raw->detail;
     // Auto-repeat presses a held key again.
@@ -77,9 +124,8 @@ void X11InputHistory::take(xcb_generic_event_t* event) {
       press.held.reset(press.key);
       held_.set(press.key);
     }
-  } else if (generic->event_type != XCB_INPUT_RAW_BUTTON_PRESS ||
-             (raw->detail >= 4 && raw->detail <= 7)) {
-    return;  // the wheel scrolls; it changes no selection
+  } else if (!click) {
+    return;
   }
   presses_.push_back(press);
   if (presses_.size() > kKept) {
@@ -137,6 +183,29 @@ std::optional<bool> X11InputHistory::pressedBetween(xcb_timestamp_t after, xcb_t
   }
   // What came before the first press kept is not known.
   if (forgot_ && !presses_.empty() && laterThan(presses_.front().time, after)) return std::nullopt;
+  return false;
+}
+
+std::uint64_t X11InputHistory::mark() {
+  if (!started_) return 0;
+  catchUp();
+  std::lock_guard lock(mutex_);
+  return sequence_;
+}
+
+std::optional<bool> X11InputHistory::windowPressedBetween(xcb_window_t window, std::uint64_t since,
+                                                          std::uint64_t until) {
+  if (!started_ || window == XCB_NONE) return std::nullopt;
+  const xcb_window_t frame = topLevelOf(window);
+  catchUp();
+  std::lock_guard lock(mutex_);
+  if (forgot_ && (presses_.empty() || presses_.front().sequence > since + 1)) return std::nullopt;
+  for (const auto& press : presses_) {
+    if (press.sequence <= since || press.sequence > until) continue;
+    const bool to =
+        press.key != 0 ? press.window == window : press.window != XCB_NONE && press.window == frame;
+    if (to) return true;
+  }
   return false;
 }
 

@@ -10,6 +10,7 @@ std::int64_t FakePasteboard::changeCount() {
 std::int64_t FakePasteboard::clearContents() {
   std::lock_guard lock(mutex_);
   entries_.clear();
+  fetchedBy_.clear();
   return ++changeCount_;
 }
 
@@ -19,6 +20,7 @@ bool FakePasteboard::setString(std::string_view text) {
   entries_ = {{std::string(kPasteboardTypeString), std::string(kPasteboardTypeString), 8,
                std::string(text)}};
   ++changeCount_;
+  fetchedBy_.clear();
   return true;
 }
 
@@ -39,6 +41,7 @@ bool FakePasteboard::restore(const PasteboardSnapshot& snapshot) {
   if (writesFail_ && !snapshot.empty()) return false;
   entries_ = snapshot.entries;
   ++changeCount_;
+  fetchedBy_.clear();
   return true;
 }
 
@@ -46,11 +49,22 @@ void FakePasteboard::setEntries(std::vector<PasteboardEntry> entries) {
   std::lock_guard lock(mutex_);
   entries_ = std::move(entries);
   ++changeCount_;
+  fetchedBy_.clear();
 }
 
 std::vector<PasteboardEntry> FakePasteboard::entries() const {
   std::lock_guard lock(mutex_);
   return entries_;
+}
+
+std::vector<std::uint32_t> FakePasteboard::fetchedBy() {
+  std::lock_guard lock(mutex_);
+  return fetchedBy_;
+}
+
+void FakePasteboard::fetch(std::uint32_t requestor) {
+  std::lock_guard lock(mutex_);
+  fetchedBy_.push_back(requestor);
 }
 
 void FakePasteboard::setWritesFail(bool fail) {

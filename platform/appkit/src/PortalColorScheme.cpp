@@ -6,10 +6,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QFileInfo>
 #include <QStyle>
-#include <cstdlib>
 
+#include "foundation/SessionBus.h"
 #include "ui/qt/SchemePalette.h"
 
 namespace appkit {
@@ -28,19 +27,12 @@ QVariant unwrapped(QVariant value) {
   return value;
 }
 
-// Without a bus address libdbus would start one through dbus-launch, on the main thread.
-bool sessionBusNamed() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-    return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  return runtime && *runtime && QFileInfo::exists(QString::fromLocal8Bit(runtime) + "/bus");
-}
-
 }  // namespace
 
 PortalColorScheme::PortalColorScheme(QObject* parent)
     : QObject(parent), started_(QApplication::palette()) {
-  if (!sessionBusNamed()) return;
+  // Without a bus address libdbus would start one through dbus-launch, on the main thread.
+  if (!foundation::sessionBusNamed()) return;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
   bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
@@ -82,4 +74,3 @@ void PortalColorScheme::apply(const QVariant& value) {
 }
 
 }  // namespace appkit
-

@@ -49,6 +49,10 @@ bool X11Pasteboard::ok() const {
   return backend_->reader.ok() && backend_->owner.ok();
 }
 
+std::vector<std::uint32_t> X11Pasteboard::fetchedBy() {
+  return backend_->owner.fetchedBy();
+}
+
 std::uint32_t X11Pasteboard::observeOwner() {
   xcb_window_t owner = backend_->reader.owner(kClipboard);
   std::lock_guard lock(mutex_);

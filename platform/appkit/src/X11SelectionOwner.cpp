@@ -142,6 +142,7 @@ void SelectionOwner::run() {
       std::lock_guard lock(mutex_);
       owned_ = false;
       entries_.clear();
+      fetchedBy_.clear();
     }
     dropIdleTransfers();
 
@@ -164,6 +165,7 @@ void SelectionOwner::perform(Command& command) {
     std::lock_guard lock(mutex_);
     owned_ = false;
     entries_.clear();
+    fetchedBy_.clear();
     command.done.set_value(connection_.ok());
     return;
   }
@@ -182,9 +184,11 @@ void SelectionOwner::perform(Command& command) {
     owned_ = owned;
     if (owned) {
       entries_ = std::move(command.entries);
+      fetchedBy_.clear();
       ownedSince_ = *time;
     } else {
       entries_.clear();
+      fetchedBy_.clear();
     }
   }
   command.done.set_value(owned);
@@ -201,6 +205,7 @@ void SelectionOwner::handle(const xcb_generic_event_t& event) {
       std::lock_guard lock(mutex_);
       owned_ = false;
       entries_.clear();
+      fetchedBy_.clear();
       break;
     }
     case XCB_PROPERTY_NOTIFY: {
@@ -264,12 +269,12 @@ bool SelectionOwner::serve(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t
     if (utf8)
       for (auto name : kDerivedTextTargets) add(connection_.atom(name));
     write(requestor, property, XCB_ATOM_ATOM, 32,
-          std::string(reinterpret_cast<const char*>(atoms.data()), atoms.size() * 4));
+          std::string(reinterpret_cast<const char*>(atoms.data()), atoms.size() * 4), false);
     return true;
   }
   if (target == connection_.atom("TIMESTAMP")) {
     write(requestor, property, XCB_ATOM_INTEGER, 32,
-          std::string(reinterpret_cast<const char*>(&since), 4));
+          std::string(reinterpret_cast<const char*>(&since), 4), false);
     return true;
   }
   if (const PasteboardEntry* entry = find(target)) {
@@ -294,14 +299,25 @@ bool SelectionOwner::serve(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t
   return false;
 }
 
+std::vector<xcb_window_t> SelectionOwner::fetchedBy() const {
+  std::lock_guard lock(mutex_);
+  return fetchedBy_;
+}
+
+void SelectionOwner::fetched(xcb_window_t requestor) {
+  std::lock_guard lock(mutex_);
+  if (owned_) fetchedBy_.push_back(requestor);
+}
+
 void SelectionOwner::write(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type,
-                           std::uint8_t format, std::string bytes) {
+                           std::uint8_t format, std::string bytes, bool data) {
   auto* c = connection_.get();
   const std::size_t unit = format / 8;
   bytes.resize(bytes.size() / unit * unit);
   if (bytes.size() <= chunkBytes_) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, type, format,
                         static_cast<std::uint32_t>(bytes.size() / unit), bytes.data());
+    if (data) fetched(requestor);
     return;
   }
   // Too large for one request: announce the size, then hand out a chunk each time the
@@ -311,7 +327,8 @@ void SelectionOwner::write(xcb_window_t requestor, xcb_atom_t property, xcb_atom
   auto size = static_cast<std::uint32_t>(bytes.size());
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, connection_.atom("INCR"), 32,
                       1, &size);
-  transfers_[{requestor, property}] = Transfer{type, format, std::move(bytes), 0, Clock::now()};
+  transfers_[{requestor, property}] =
+      Transfer{type, format, std::move(bytes), 0, Clock::now(), data};
 }
 
 void SelectionOwner::continueTransfer(xcb_window_t requestor, xcb_atom_t property) {
@@ -329,6 +346,7 @@ void SelectionOwner::continueTransfer(xcb_window_t requestor, xcb_atom_t propert
   transfer.lastActivity = Clock::now();
   // The empty chunk ends the transfer.
   if (length == 0) {
+    if (transfer.data) fetched(requestor);
     transfers_.erase(it);
     bool more = std::any_of(transfers_.begin(), transfers_.end(),
                             [&](const auto& t) { return t.first.first == requestor; });

@@ -37,6 +37,8 @@ class SelectionOwner {
   bool clear();
   // What is offered, while this owner holds the selection.
   std::optional<std::vector<PasteboardEntry>> contents() const;
+  // The requestors that fetched a form of the data offered now, each once its transfer ended.
+  std::vector<xcb_window_t> fetchedBy() const;
 
  private:
   struct Command;
@@ -46,6 +48,7 @@ class SelectionOwner {
     std::string bytes;
     std::size_t offset = 0;
     Clock::time_point lastActivity;
+    bool data = false;  // a form of the data, not a description of it
   };
 
   bool submit(std::shared_ptr<Command> command);
@@ -54,8 +57,10 @@ class SelectionOwner {
   void handle(const xcb_generic_event_t& event);
   void answer(const xcb_selection_request_event_t& request);
   bool serve(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property);
+  // `data`: a form of the offered data, whose fetch counts once it has ended.
   void write(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, std::uint8_t format,
-             std::string bytes);
+             std::string bytes, bool data = true);
+  void fetched(xcb_window_t requestor);
   void continueTransfer(xcb_window_t requestor, xcb_atom_t property);
   void dropIdleTransfers();
   void wake();
@@ -71,6 +76,7 @@ class SelectionOwner {
   bool owned_ = false;
   std::vector<PasteboardEntry> entries_;
   xcb_timestamp_t ownedSince_ = 0;
+  std::vector<xcb_window_t> fetchedBy_;
 
   // Owner thread only.
   std::vector<Event> backlog_;

@@ -19,6 +19,7 @@
 
 #include "appkit/Application.h"
 #include "testsupport/StartedPrograms.h"
+#include "testsupport/WaitBound.h"
 #include "testsupport/X11TestClient.h"
 
 namespace desktoptest {
@@ -51,9 +52,11 @@ inline appkit::Application* application() {
 
 // Runs Qt's event loop (and with it the main queue) until the predicate holds or the time is
 // up; returns the predicate's last value. The time only bounds a failure: on a machine busy
-// with a parallel build, windows map and focus moves take seconds.
+// with a parallel build, windows map and focus moves take seconds. A nested loop that keeps the
+// pump from returning ends the program (WaitBound).
 inline bool pumpUntil(const std::function<bool()>& predicate,
                       std::chrono::milliseconds timeout = 15s) {
+  const testsupport::WaitBound bound(timeout);
   QElapsedTimer timer;
   timer.start();
   while (!predicate()) {

@@ -78,6 +78,29 @@ void DispatchQueue::asyncAfter(std::chrono::milliseconds delay, Block block) {
   if (wake) wake();
 }
 
+Cancellable DispatchQueue::cancellableAfter(std::chrono::milliseconds delay, Block block) {
+  std::uint64_t sequence;
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(state_->mutex);
+    sequence = state_->nextSequence++;
+    state_->delayed.push_back({Clock::now() + delay, sequence, std::move(block)});
+    wake = state_->wakeUp;
+  }
+  state_->posted.notify_all();
+  if (wake) wake();
+  return Cancellable([state = state_, sequence] {
+    Block dropped;  // destroyed outside the lock: it may post in its destructor
+    std::lock_guard lock(state->mutex);
+    const auto found =
+        std::find_if(state->delayed.begin(), state->delayed.end(),
+                     [&](const State::Delayed& d) { return d.sequence == sequence; });
+    if (found == state->delayed.end()) return;
+    dropped = std::move(found->block);
+    state->delayed.erase(found);
+  });
+}
+
 bool DispatchQueue::isCurrent() const {
   return isMainThread();
 }

@@ -180,24 +180,42 @@ std::vector<fs::path> removeStaleTemporaries(const std::vector<fs::path>& files,
   return removed;
 }
 
-bool restrictToOwner(const fs::path& path) {
+bool restrictToOwner(const fs::path& path, bool* changed) {
+  if (changed) *changed = false;
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0 || S_ISLNK(status.st_mode) ||
       status.st_uid != ::geteuid())
     return false;
   constexpr mode_t kGroupAndOthers = S_IRWXG | S_IRWXO;
   if ((status.st_mode & kGroupAndOthers) == 0) return true;
-  return ::chmod(path.c_str(), status.st_mode & 07777 & ~kGroupAndOthers) == 0;
+  if (::chmod(path.c_str(), status.st_mode & 07777 & ~kGroupAndOthers) != 0) return false;
+  if (changed) *changed = true;
+  return true;
 }
 
-std::error_code writeAtomically(const fs::path& file, std::string_view bytes, fs::perms mode) {
+namespace {
+
+// Writes `bytes` into a temporary file of `sibling`'s, then puts it in place at `file`.
+std::error_code writeThroughTemporary(const fs::path& file, std::string_view bytes, fs::perms mode,
+                                      const fs::path& sibling, bool replace) {
   fs::path temporary;
-  const int fd = openTemporary(file, mode & fs::perms::mask, temporary);
+  const int fd = openTemporary(sibling, mode & fs::perms::mask, temporary);
   if (fd < 0) return lastError();
   std::error_code error = writeAll(fd, bytes);
   if (!error && ::fsync(fd) != 0) error = lastError();
   if (::close(fd) != 0 && !error) error = lastError();
-  if (!error && ::rename(temporary.c_str(), file.c_str()) != 0) error = lastError();
+  if (!error) {
+    int moved = replace ? ::rename(temporary.c_str(), file.c_str())
+                        : ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(),
+                                      RENAME_NOREPLACE);
+    // A file system without RENAME_NOREPLACE: link refuses to replace as well.
+    if (moved != 0 && !replace && (errno == EINVAL || errno == ENOSYS) &&
+        ::link(temporary.c_str(), file.c_str()) == 0) {
+      ::unlink(temporary.c_str());
+      moved = 0;
+    }
+    if (moved != 0) error = lastError();
+  }
   if (error) {
     ::unlink(temporary.c_str());
     return error;
@@ -205,6 +223,17 @@ std::error_code writeAtomically(const fs::path& file, std::string_view bytes, fs
   // The data is in place; a failed directory sync only weakens durability after a crash.
   (void)syncDirectory(file.parent_path());
   return {};
+}
+
+}  // namespace
+
+std::error_code writeAtomically(const fs::path& file, std::string_view bytes, fs::perms mode) {
+  return writeThroughTemporary(file, bytes, mode, file, true);
+}
+
+std::error_code writeNewFile(const fs::path& file, std::string_view bytes, fs::perms mode,
+                             const fs::path& sibling) {
+  return writeThroughTemporary(file, bytes, mode, sibling, false);
 }
 
 const std::error_category& readRefusalCategory() {

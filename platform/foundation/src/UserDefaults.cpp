@@ -136,14 +136,21 @@ struct UserDefaults::State {
     // The key lives here: a file left readable by others from an older version is made private,
     // and what a write stopped midway left behind goes.
     (void)files::removeStaleTemporaries({file});
-    (void)files::restrictToOwner(file);
+    bool madePrivate = false;
+    (void)files::restrictToOwner(file, &madePrivate);
     std::error_code error;
     const auto contents = files::readFile(file, error, kSettingsReadLimit);
     if (!contents) {
       if (error == std::errc::no_such_file_or_directory) return;
       // A FIFO, a device or a huge file is nothing we wrote: it goes aside like damaged contents.
-      if (error.category() == files::readRefusalCategory()) return setAside(error.message());
-      unreadable = files::UnreadableFile{file, std::nullopt, error.message()};
+      if (error.category() == files::readRefusalCategory())
+        return setAside(error.message(), madePrivate);
+      // One that cannot be opened stays where it is: nothing tries to move it.
+      unreadable = files::UnreadableFile{.file = file,
+                                         .copy = std::nullopt,
+                                         .reason = error.message(),
+                                         .moveTried = false,
+                                         .madePrivate = madePrivate};
       std::cerr << "Quillcast: cannot read the settings file " << file << " (" << error.message()
                 << "); changes will not be saved\n";
       return;
@@ -153,12 +160,13 @@ struct UserDefaults::State {
       values = std::move(parsed);
       return;
     }
-    setAside("its contents are damaged");
+    setAside("its contents are damaged", madePrivate);
   }
 
-  void setAside(const std::string& reason) {
+  void setAside(const std::string& reason, bool madePrivate) {
     const auto aside = files::moveAside(file);
-    unreadable = files::UnreadableFile{file, aside, reason};
+    unreadable = files::UnreadableFile{
+        .file = file, .copy = aside, .reason = reason, .madePrivate = madePrivate};
     if (aside) {
       std::cerr << "Quillcast: the settings file " << file << " is not valid; kept it as " << *aside
                 << " and started with empty settings\n";

@@ -103,6 +103,18 @@ TEST_F(MainQueueTest, TimeUntilNextDeadline) {
   EXPECT_FALSE(ran);
   ASSERT_TRUE(MainRunLoop::runUntil([&] { return ran; }, 10s));
   EXPECT_EQ(main.timeUntilNextDeadline(), std::nullopt);
+
+  // A delayed block called off leaves nothing waiting; one that is kept runs.
+  bool calledOff = false, kept = false;
+  {
+    const auto dropped = main.cancellableAfter(1h, [&] { calledOff = true; });
+    EXPECT_TRUE(main.timeUntilNextDeadline().has_value());
+  }
+  EXPECT_EQ(main.timeUntilNextDeadline(), std::nullopt);
+  auto running = main.cancellableAfter(10ms, [&] { kept = true; });
+  ASSERT_TRUE(MainRunLoop::runUntil([&] { return kept; }, 10s));
+  running.cancel();  // once run, nothing to call off
+  EXPECT_FALSE(calledOff);
 }
 
 TEST_F(MainQueueTest, BlocksPostedFromOtherThreadsRunOnTheMainThreadInEachThreadsOrder) {

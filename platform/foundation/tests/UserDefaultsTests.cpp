@@ -136,6 +136,8 @@ TEST_F(UserDefaultsTest, ACorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     std::ofstream(file) << contents;
+    // Left readable by others: its copy is made private first, and the copy says so.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
 
     testing::internal::CaptureStderr();
     UserDefaults defaults(file);
@@ -151,6 +153,7 @@ TEST_F(UserDefaultsTest, ACorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
     ASSERT_TRUE(defaults.unreadableFile());
     EXPECT_EQ(defaults.unreadableFile()->file, file);
     EXPECT_EQ(defaults.unreadableFile()->copy, folder / copies[0]);
+    EXPECT_TRUE(defaults.unreadableFile()->madePrivate);
 
     defaults.set("model", "gpt-4o");
     defaults.synchronize();
@@ -174,6 +177,7 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverReplaced) {
     ASSERT_TRUE(unreadable);
     EXPECT_EQ(unreadable->file, file);
     EXPECT_EQ(unreadable->copy, std::nullopt);
+    EXPECT_FALSE(unreadable->moveTried);  // left where it is, not "could not be moved either"
   }
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);

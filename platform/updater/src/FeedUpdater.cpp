@@ -90,8 +90,11 @@ void FeedUpdater::finishCheck(const std::optional<std::string>& body,
   const auto current = Version::parse(configuration_.currentVersion);
   if (!newest || !current) return driver.showCheckFailed("The release list names no release.");
   if (newest->version > *current) {
-    if (driver.offerUpdate(configuration_.currentVersion, newest->version.text()))
-      driver.openDownloadPage(newest->downloadURL);
+    driver.offerUpdate(configuration_.currentVersion, newest->version.text(),
+                       [opener = std::weak_ptr(configuration_.userDriver),
+                        url = newest->downloadURL](bool wanted) {
+                         if (auto d = opener.lock(); d && wanted) d->openDownloadPage(url);
+                       });
     return;
   }
   driver.showUpToDate(configuration_.currentVersion);

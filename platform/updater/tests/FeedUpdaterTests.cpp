@@ -16,9 +16,10 @@ using namespace std::chrono_literals;
 struct RecordingDriver : UpdaterUserDriver {
   std::vector<std::string> events;
   bool acceptsUpdate = true;
-  bool offerUpdate(const std::string& current, const std::string& next) override {
+  void offerUpdate(const std::string& current, const std::string& next,
+                   std::function<void(bool)> decided) override {
     events.push_back("offer " + current + " -> " + next);
-    return acceptsUpdate;
+    decided(acceptsUpdate);
   }
   void showUpToDate(const std::string& current) override {
     events.push_back("up to date " + current);

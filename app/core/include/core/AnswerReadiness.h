@@ -6,13 +6,15 @@ namespace core {
 
 class DataModel;
 
-// What the answer in the panel is fit for. Only a finished answer may leave the panel: an
-// error placeholder or the part of an answer that is still arriving must never land in the
-// user's document or on the clipboard.
+// What the answer in the panel is fit for. An answer that has stopped arriving may leave the
+// panel as it is shown, whole or cut short (by the user, the service, the network or the
+// answer's cap: the error line says so, the history marks it); an error placeholder, a turn
+// that failed before any of its answer came, or an answer still arriving must never land in
+// the user's document or on the clipboard.
 enum class AnswerReadiness {
   none,       // nothing to give: no answer yet, the waiting placeholder, or a reopened chat
   streaming,  // still arriving
-  failed,     // an error placeholder, or what a request that failed left behind
+  failed,     // an error placeholder, or a turn that failed without any answer text
   ready,
 };
 

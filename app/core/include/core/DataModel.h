@@ -15,6 +15,7 @@
 #include "core/AssistantSettings.h"
 #include "core/Bundle.h"
 #include "core/CaptureServices.h"
+#include "core/ChatCompletionsService.h"
 #include "core/ChatRecords.h"
 #include "core/DocumentsFiles.h"
 #include "core/FloatingViewPanel.h"
@@ -55,6 +56,11 @@ struct DataModelEnvironment {
   CaptureServices captureServices = {};
   // Makes the sessions of the streamed requests; foundation::URLSession::make when empty.
   eventstream::EventSource::SessionFactory streamSessionFactory = {};
+  // How long a streamed answer may go without text, keep-alive comments and empty pieces
+  // notwithstanding, before it ends as timed out: the request's time-out.
+  std::chrono::milliseconds answerSilenceLimit = kChatRequestTimeout;
+  // The largest history and presets files read back, and so written.
+  DocumentsLimits documentsLimits = {};
 };
 
 // The assistant's one shared state: everything the floating panel shows, the presets, the saved
@@ -157,10 +163,12 @@ class DataModel : public foundation::ObservableObject,
   void prepareCapture();
   // Captures started and not yet finished.
   int capturesInFlight() const { return capturesInFlight_; }
-  // Where an accepted answer goes: the element the last capture found focused in the window
-  // in front, never whatever has the focus later. None while a capture runs or when it found
-  // nothing to write to.
-  const std::optional<accessibility::Element>& captureTarget() const { return captureTarget_; }
+  // Where an accepted answer goes: the text the last capture found focused in the window in
+  // front (which remembers what was selected there), never whatever has the focus later. None
+  // while a capture runs or when it found nothing to write to.
+  const std::shared_ptr<accessibility::TextTarget>& captureTarget() const {
+    return captureTarget_;
+  }
 
   // Asks the service for a title of the conversation and saves it under that title. A
   // conversation without an answer is not saved.
@@ -216,6 +224,8 @@ class DataModel : public foundation::ObservableObject,
     std::vector<std::string> addedMessageIds;  // removed again when the request fails
     std::size_t answerBytes = 0;               // of the answer so far, at most the cap
     bool answerEnded = false;                  // the service said the answer is done
+    std::chrono::steady_clock::time_point lastText = {};  // the start, or the latest answer text
+    foundation::Cancellable silenceCheck = {};            // called off with the stream
   };
   // A conversation as it was when its title was asked for, and the saved chat it belongs to.
   struct ChatSnapshot {
@@ -241,6 +251,8 @@ class DataModel : public foundation::ObservableObject,
   void appendRegeneratedDelta(const std::optional<std::string>& content);
   void handleStreamComplete(std::uint64_t generation, std::optional<int> statusCode,
                             const std::optional<foundation::URLError>& failure);
+  // Ends the stream as timed out once it has gone `answerSilenceLimit` without answer text.
+  void watchForSilence(std::uint64_t generation, std::chrono::milliseconds after);
   void removeAddedMessages(const ActiveStream& stream);
 
   void captureByCopy(std::function<void()> whenPanelMayShow);
@@ -292,7 +304,7 @@ class DataModel : public foundation::ObservableObject,
   int capturesInFlight_ = 0;
   // A send asked for while a capture ran, with the preset picked then (-1: the typed command).
   std::optional<int> sendAfterCapture_;
-  std::optional<accessibility::Element> captureTarget_;
+  std::shared_ptr<accessibility::TextTarget> captureTarget_;
   // Conversations whose title has been asked for and not yet come, by request.
   std::map<std::uint64_t, ChatSnapshot> titleRequests_;
   std::uint64_t lastTitleRequest_ = 0;

@@ -24,14 +24,32 @@ inline constexpr const char* kPromptsFileName = "QuillcastPrompts.json";
 
 // The largest files read: far beyond what years of use write, and small enough that a file
 // grown by mistake (or a link to an endless device) cannot take the memory. A larger file is
-// treated as an unreadable one.
+// treated as an unreadable one, so none is ever written: the oldest chats of a history that
+// would pass its limit go to an archive file first, and a list of presets that would pass its
+// limit is not written.
 inline constexpr std::size_t kHistoryReadLimit = 256 * 1024 * 1024;
 inline constexpr std::size_t kPromptsReadLimit = 16 * 1024 * 1024;
+
+struct DocumentsLimits {
+  std::size_t history = kHistoryReadLimit;
+  std::size_t prompts = kPromptsReadLimit;
+};
+
+// Why a write was refused: the file would be larger than the folder reads back.
+enum class WriteRefusal { beyondReadLimit = 1 };
+const std::error_category& writeRefusalCategory();
+std::error_code make_error_code(WriteRefusal refusal);
+
+// The archives of a file (its chats that no longer fit), "<stem>.archived-<date>[-<n>].json"
+// beside it; never read.
+bool isArchiveOf(const std::string& file, const std::string& name);
 
 // A file of the folder that could not be written, and why.
 struct SaveFailure {
   std::filesystem::path file;
   std::string reason;
+  // It would have been larger than the folder reads back: trying again does not help.
+  bool tooLarge = false;
 };
 
 class DocumentsWriter;
@@ -49,7 +67,7 @@ inline constexpr std::chrono::milliseconds kFinishWritingLimit{20'000};
 // bytes and is tried again with the next write and by retryUnsavedFiles(). Main thread only.
 class DocumentsFolder {
  public:
-  DocumentsFolder();
+  explicit DocumentsFolder(DocumentsLimits limits = {});
   // Writes what was handed over first.
   ~DocumentsFolder();
   DocumentsFolder(const DocumentsFolder&) = delete;
@@ -62,6 +80,9 @@ class DocumentsFolder {
   // files of ours in it private. The folder is tightened only while it holds nothing but ours.
   void prepare();
 
+  // The most bytes of <name> that are read; no larger file is written.
+  std::size_t readLimit(const std::string& name) const;
+
   // Reads <name> and hands the bytes to `decode`, which throws DecodingError when they do not
   // fit. On any failure prints "error reading data file:<name> :<why>" and returns false.
   bool read(const std::string& name, const std::function<void(std::string_view bytes)>& decode);
@@ -73,8 +94,12 @@ class DocumentsFolder {
   // Hands <name> to the writer, which writes it with the bytes that `encode` returns there (it
   // may throw EncodingError), creating the folders when missing. The writer prints "Already
   // dictionary created." when the folder was there already, and "error writing data" on any
-  // failure. `encode` must hold what it encodes: the caller goes on changing its own.
+  // failure. `encode` must hold what it encodes: the caller goes on changing its own. Bytes
+  // beyond readLimit(name) are not written: the write fails as too large.
   void write(const std::string& name, std::function<std::string()> encode);
+  // Hands what no longer goes into <name> to the writer, for a new archive file beside it (see
+  // isArchiveOf), never over another; no later write of <name> goes to disk before it has.
+  void writeArchive(const std::string& name, std::function<std::string()> encode);
 
   template <class T>
   std::optional<std::vector<T>> readJSONFromDocuments(const std::string& name) {
@@ -101,6 +126,9 @@ class DocumentsFolder {
   // Writes that failed and have not been written since, as far as the main thread has heard,
   // or were refused to keep a file that could not be read.
   bool hasUnsavedFiles() const;
+  // Why: the first failure of the streak still running, else a refused write; none when
+  // everything is saved.
+  std::optional<SaveFailure> unsavedBecause() const;
 
   // The files that could not be read, in the order met.
   const std::vector<foundation::files::UnreadableFile>& unreadableFiles() const;
@@ -109,13 +137,20 @@ class DocumentsFolder {
   // once per streak of failures, which ends when every file that failed has been written. A
   // streak running already is told at once.
   void onSaveFailure(std::function<void(const SaveFailure&)> handler);
+  // Told, on the main queue, of each archive once it is on disk, with its path; those written
+  // before are told at once.
+  void onArchived(std::function<void(const std::filesystem::path&)> handler);
 
  private:
   // What the main thread knows of its files and of the writer's work; the blocks that bring it
   // news hold it weakly.
   struct Saving;
-  static std::error_code writeBytes(const std::string& name, const std::string& bytes);
+  static std::error_code writeBytes(const std::string& name, const std::string& bytes,
+                                    std::size_t limit);
+  static std::error_code writeArchiveBytes(const std::string& of, const std::string& bytes,
+                                           std::filesystem::path& file);
 
+  DocumentsLimits limits_;
   std::shared_ptr<Saving> saving_;
   std::unique_ptr<DocumentsWriter> writer_;  // after what its outcomes reach
 };
@@ -134,3 +169,6 @@ bool saveJSONToDocuments(List list, const std::string& name) {
 }
 
 }  // namespace core
+
+template <>
+struct std::is_error_code_enum<core::WriteRefusal> : std::true_type {};

@@ -17,4 +17,9 @@ SavedChatList decodeHistoryFile(std::string_view bytes);
 // from the chats' packed JSON without decoding them.
 std::string encodeJSON(const SavedChatList& chats);
 
+// How many of the chats, newest first, the history file holds: all of them while their file
+// takes at most `limit` bytes; else as many as fit in `kept` bytes (so that the file does not
+// reach its limit again with the next few chats), or the newest alone when it fits `limit`.
+std::size_t chatsThatFit(const SavedChatList& chats, std::size_t limit, std::size_t kept);
+
 }  // namespace core

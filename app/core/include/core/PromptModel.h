@@ -35,9 +35,30 @@ class PromptModel : public foundation::ObservableObject {
   // The shipped defaults, decoded.
   static std::vector<PromptData> bundledPrompts(const Bundle& bundle = Bundle::main());
 
+  // What may still be added to the presets so that their file is read back at start.
+  class FileBudget;
+  FileBudget fileBudget() const;
+
  private:
   static std::vector<PromptData> initialPrompts(const Bundle& bundle, DocumentsFolder& documents);
   static void save(const std::vector<PromptData>& prompts, DocumentsFolder& documents);
+};
+
+// The presets file's size as presets are added, to tell whether one more still lets it be read
+// back at start. Counts with a bound while far from the limit; near it, encodes the list once
+// and then each preset added.
+class PromptModel::FileBudget {
+ public:
+  FileBudget(const std::vector<PromptData>& presets, std::size_t limit);
+  // Counts `preset` in when the file still fits with it; false, counting nothing, otherwise.
+  bool add(const PromptData& preset);
+
+ private:
+  const std::vector<PromptData>& presets_;
+  std::vector<PromptData> added_;  // while counted by the bound
+  std::size_t limit_;
+  std::size_t size_ = 0;
+  bool exact_ = false;
 };
 
 }  // namespace core

@@ -36,6 +36,8 @@ class SavedChat {
   bool hasMessages(const std::vector<ChatMessage>& message) const;
   // The size of the messages' JSON, unpacked.
   std::size_t messagesSize() const { return messages_.size(); }
+  // The size of what appendJSON writes.
+  std::size_t encodedSize() const;
 
   oldMessagesStruct record() const;
   // The chat as the history file holds it: the bytes the file's encoder writes for record().

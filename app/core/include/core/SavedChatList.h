@@ -100,6 +100,8 @@ class SavedChatList {
   void push_back(SavedChat chat);
   // Puts the chats of `other` after these, shared.
   void append(const SavedChatList& other);
+  // Takes the chats from `position` on out of this list and returns them, shared.
+  SavedChatList splitOff(std::size_t position);
   // Changes the chat at `position` in a copy of it; copies of the list keep the one they had.
   // Throws std::out_of_range past the end.
   template <class F>

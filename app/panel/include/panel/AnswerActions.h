@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "accessibility/Accessibility.h"
 #include "appkit/Alert.h"
 #include "appkit/Pasteboard.h"
 #include "core/DataModel.h"
@@ -16,7 +15,6 @@ namespace panel {
 // an answer cannot go.
 struct AnswerServices {
   std::shared_ptr<appkit::Pasteboard> pasteboard;
-  std::shared_ptr<accessibility::Accessibility> accessibility;
   std::shared_ptr<appkit::UserFeedback> feedback;
 };
 
@@ -27,15 +25,19 @@ class AnswerActions {
   AnswerActions(core::DataModel& model, AnswerServices services);
   ~AnswerActions();
 
-  // The answer onto the clipboard, then the panel resigns. Without an answer the clipboard
-  // stays as it is; an answer still arriving or an error placeholder only beeps.
+  // The answer as shown onto the clipboard, then the panel resigns; one that was cut short goes
+  // as far as it came. Without an answer the clipboard stays as it is; an answer still
+  // arriving, an error placeholder or a turn that failed before any answer came only beeps.
   void copyAnswer();
   // The answer replaces the selection of the element the capture found, once the panel has
-  // resigned. Without an answer nothing is written; an answer still arriving or an error
-  // placeholder only beeps, and the panel stays. When the element cannot be written to (a
-  // terminal, a window that went away or shows something else now, an application that
-  // refuses the text) it beeps, nothing is written anywhere, and the panel stays open (or
-  // opens again) with the answer and says why (`writeBackStatus` of the model).
+  // resigned; one that was cut short is written as far as it came. Without an answer nothing
+  // is written; an answer still arriving, an error placeholder or a turn that failed before any
+  // answer came only beeps, and the panel stays. When the target cannot be written to (a
+  // terminal, a window that went away, shows something else now or took input since, an
+  // application that refuses the text or does not answer) it beeps, nothing is written
+  // anywhere, and the panel stays open (or opens again) with the answer and says why
+  // (`writeBackStatus` of the model); so it does, without writing anything more, when a paste
+  // was not confirmed and the answer stays on the clipboard.
   void acceptAnswer();
 
   // Any text onto the clipboard (a selection copied with Ctrl+C).
@@ -45,13 +47,13 @@ class AnswerActions {
   void waitUntilIdle();
 
  private:
-  // Only a complete answer leaves the panel: one still arriving or an error placeholder beeps,
-  // no answer at all just closes the panel.
+  // Only an answer that has stopped arriving leaves the panel: one still arriving or a failure
+  // without answer text beeps, no answer at all just closes the panel.
   bool answerMayLeave();
   void resignPanel();
   void beep();
   // Main thread.
-  void tellNothingWritten(WriteBackOutcome outcome);
+  void tellNothingWritten(WriteOutcome outcome);
 
   core::DataModel& model_;
   AnswerServices services_;

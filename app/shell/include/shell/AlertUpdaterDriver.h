@@ -14,7 +14,8 @@ class AlertUpdaterDriver : public updater::UpdaterUserDriver {
   AlertUpdaterDriver(std::shared_ptr<appkit::UserFeedback> feedback,
                      std::shared_ptr<URLOpener> webOpener);
 
-  bool offerUpdate(const std::string& currentVersion, const std::string& newVersion) override;
+  void offerUpdate(const std::string& currentVersion, const std::string& newVersion,
+                   std::function<void(bool)> decided) override;
   void showUpToDate(const std::string& currentVersion) override;
   void showCheckFailed(const std::string& reason) override;
   bool openDownloadPage(const std::string& url) override;

@@ -55,6 +55,9 @@ class AppDelegate : public URLOpener {
   // accessibility bus switched off, the user is then offered to switch it on.
   void applicationDidFinishLaunching() { setupApp(); }
   void setupApp();
+  // The tray's Quit: saves what the user made first; when something cannot be saved, asks
+  // whether to try again, quit all the same, or go on running.
+  void quit();
   // The program is ending (Quit, a signal, the end of the session): what the user made is
   // saved, with no network on the way out.
   void applicationWillTerminate();

@@ -23,7 +23,8 @@ class SingleInstance {
     // Set when this process is the instance and runs.
     std::unique_ptr<SingleInstance> instance;
     // Without an instance: whether the running one took the request (else it did not answer,
-    // or no lock could be had, said on standard error).
+    // the links were too large, or no lock could be had, said on standard error; the running
+    // one then carries nothing out).
     bool handedOver = false;
   };
 
@@ -38,7 +39,8 @@ class SingleInstance {
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // Each connection is read beside the others and dropped when it has not ended by then.
+  // Each connection is read beside the others and dropped when its start has not taken the
+  // receipt by then.
   static constexpr std::chrono::milliseconds kConnectionDeadline{3000};
   static constexpr std::size_t kMaxConnections = 16;
 
@@ -49,14 +51,16 @@ class SingleInstance {
 };
 
 enum class Delivery {
-  delivered,  // the instance read the whole message
+  delivered,  // the instance read the whole message and will carry it out
   nobody,     // nothing listens there
-  noAnswer,   // something listens but had no room or did not take the message in time, or it
-              // is too long
+  noAnswer,   // something listens but had no room or did not take the message in time; it
+              // carries nothing out
+  tooLarge,   // the message is larger than an instance takes; nothing was sent
 };
 
 // Sends `request` to the instance listening on `socketPath`, waiting at most `wait` for a
-// free connection and as long again for the answer.
+// free connection and as long again for the answer. The instance carries out only what is
+// reported delivered.
 Delivery sendToRunningInstance(
     const std::filesystem::path& socketPath, const InstanceRequest& request,
     std::chrono::milliseconds wait = SingleInstance::kConnectionDeadline);

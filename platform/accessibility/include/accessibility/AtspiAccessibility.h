@@ -3,8 +3,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
-#include "accessibility/Accessibility.h"
+#include "accessibility/Result.h"
+#include "accessibility/TextTarget.h"
 #include "appkit/Workspace.h"
 
 namespace accessibility {
@@ -21,6 +25,18 @@ struct AtspiOptions {
   std::chrono::milliseconds callTimeout{150};
 };
 
+// A text's selection as the bus shows it: characters of the text, at the bus's edge only.
+struct BusSelection {
+  std::string text;  // what is selected (UTF-8); empty for a caret
+  int start = 0, end = 0;
+  // It goes on into the neighbouring paragraphs (a word processor's document): `text` is the
+  // whole of it, the pieces joined by line breaks, and no range of this text holds it.
+  bool acrossParagraphs = false;
+  // No selection and no caret told (-1): there is no place to write at.
+  bool caretUnknown = false;
+  bool operator==(const BusSelection&) const = default;
+};
+
 // The applications that expose themselves on the accessibility bus, through libatspi. libatspi
 // is not thread-safe: one thread of this object's own makes every call, and the operations wait
 // for it (boundedly), so they may be called from any thread but never from the main one.
@@ -29,23 +45,10 @@ struct AtspiOptions {
 // It connects to the bus as soon as it is made, on that thread, and follows the bus's switch
 // from then on: asking where the bus stands costs nothing after the first look.
 //
-// Elements are the accessibles it found focused, remembered (a few at a time) by an id of their
-// own; they stay the same object whatever has the focus later.
-// - Text elements: "AXSelectedText" is their first selection (empty text when none);
-//   "AXValue" their whole text; "AXSelectedTextRange" that selection, or the caret, in UTF-16
-//   units (the bus counts characters); "AXRole" role::kTerminal for terminals, else
-//   role::kTextArea.
-// - A paragraph whose selection goes on into its neighbours (a word processor's document):
-//   "AXSelectedText" is the whole selection, the paragraphs' pieces joined by line breaks;
-//   "AXSelectedTextRange" and both writes answer kAXErrorNoValue, since no range of this text
-//   holds it.
-// - Writing "AXSelectedTextRange" selects that range (length 0: puts the caret there, with no
-//   selection left, and is looked at: kAXErrorCannotComplete when the application would not);
-//   writing "AXSelectedText" replaces exactly the range selected last through this object (else
-//   the application's own selection) through the editable-text interface, without the
-//   clipboard. An application may answer that it did and change nothing: read the text back.
-// - An element whose accessible has gone while its application still answers (the tab of a
-//   document that was closed) answers every read and write with kAXErrorInvalidUIElement.
+// Texts are the accessibles it found focused, remembered (a few at a time) by an id of their
+// own; they stay the same object whatever has the focus later. One that has gone while its
+// application still answers (the tab of a document that was closed) answers every read with
+// kAXErrorInvalidUIElement.
 class AtspiAccessibility {
  public:
   explicit AtspiAccessibility(AtspiOptions options = {});
@@ -65,17 +68,28 @@ class AtspiAccessibility {
   // not at all when this object goes first.
   void enable(std::function<void(bool enabled)> done);
 
-  // Whether the element is one of this object's.
-  static bool owns(const Element& element);
-  // The focused accessible of `front`'s window in front, when it offers text. kAXErrorNoValue
-  // when the bus is absent, the application is not on it or nothing with text has the focus;
+  // The focused text of `front`'s window in front; a word processor's paragraph that holds the
+  // document's selection where the focused one holds none. kAXErrorNoValue when the bus is
+  // absent, the application is not on it or nothing with text has the focus;
   // kAXErrorCannotComplete when the application did not answer in time.
-  Result<Element> focusedTextElement(const appkit::RunningApplication& front);
-  // The window `element` was found in.
-  std::optional<appkit::RunningApplication> windowOf(const Element& element);
-
-  Result<Value> copyAttributeValue(const Element& element, std::string_view attribute);
-  AXError setAttributeValue(const Element& element, std::string_view attribute, const Value& value);
+  Result<std::uint64_t> focusedText(const appkit::RunningApplication& front);
+  // The window the text was found in.
+  std::optional<appkit::RunningApplication> windowOf(std::uint64_t text);
+  // Its selection now, or its caret as an empty one.
+  Result<BusSelection> selection(std::uint64_t text);
+  // Its whole text.
+  Result<std::string> text(std::uint64_t text);
+  // Whether it is a terminal's.
+  Result<bool> isTerminal(std::uint64_t text);
+  // Replaces `captured`, a selection of this text read earlier, with `answer` through the
+  // editable-text interface, in one go on the bus: the selection is read just before and the
+  // text changed only while it is still `captured`; then the text is read back until the
+  // answer stands in its place (caret put before it, nothing selected), for a while. A text
+  // that became something else gets back what was deleted (`putBack`). `pasteOnly` when the
+  // text cannot be edited over the bus, the application kept its text while saying it took the
+  // answer, or the selection goes on into other paragraphs: nothing was changed, and the
+  // selection is still the captured one.
+  WriteOutcome replace(std::uint64_t text, const BusSelection& captured, std::string_view answer);
 
  private:
   struct Worker;

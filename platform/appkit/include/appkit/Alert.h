@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,7 @@ class Window;
 
 enum class AlertStyle { informational, warning, critical };
 
-// A modal message to the user: a message, an optional informative text below it, and buttons
+// A message to the user: a message, an optional informative text below it, and buttons
 // (the first is the default; none given means one "OK").
 struct Alert {
   std::string messageText;
@@ -31,21 +33,33 @@ class UserFeedback {
   // Blocks in a modal loop until the alert is answered. With a parent window the alert is
   // modal to that window only, and centred on it.
   virtual int runModal(const Alert& alert, Window* parent = nullptr) = 0;
+  // Shows the alert in a window of its own and returns at once; `answered` gets the answer on
+  // the main thread. Nothing waits for it, so the panel can still take the keyboard meanwhile.
+  virtual void show(const Alert& alert, std::function<void(int)> answered = {}) = 0;
 };
 
 // Qt message boxes and the X server's bell. Needs an Application.
 class DesktopFeedback : public UserFeedback {
  public:
+  DesktopFeedback();
+  ~DesktopFeedback() override;
   void beep() override;
   int runModal(const Alert& alert, Window* parent = nullptr) override;
+  void show(const Alert& alert, std::function<void(int)> answered = {}) override;
+
+ private:
+  // The alerts shown and not yet answered: they go with this.
+  struct OpenAlerts;
+  std::unique_ptr<OpenAlerts> open_;
 };
 
 // Records beeps and alerts; answers alerts with the scripted responses in order, then with the
-// first button.
+// first button. A shown alert is answered at once.
 class FakeFeedback : public UserFeedback {
  public:
   void beep() override { ++beeps; }
   int runModal(const Alert& alert, Window* parent = nullptr) override;
+  void show(const Alert& alert, std::function<void(int)> answered = {}) override;
 
   int beeps = 0;
   std::vector<Alert> alerts;

@@ -16,6 +16,10 @@ class FakePasteboard : public Pasteboard {
   std::optional<std::string> string() override;
   PasteboardSnapshot saveAll() override;
   bool restore(const PasteboardSnapshot& snapshot) override;
+  std::vector<std::uint32_t> fetchedBy() override;
+
+  // A program's window fetching the contents as they are now (a paste there).
+  void fetch(std::uint32_t requestor);
 
   // Another program copying something; counts as a change.
   void setEntries(std::vector<PasteboardEntry> entries);
@@ -27,6 +31,7 @@ class FakePasteboard : public Pasteboard {
   mutable std::mutex mutex_;
   std::vector<PasteboardEntry> entries_;
   std::int64_t changeCount_ = 0;
+  std::vector<std::uint32_t> fetchedBy_;
   bool writesFail_ = false;
 };
 

@@ -56,6 +56,11 @@ class Pasteboard {
   // Offers exactly the saved forms again. An empty snapshot clears the pasteboard: nothing,
   // not even empty text, is written where nothing was.
   virtual bool restore(const PasteboardSnapshot& snapshot) = 0;
+
+  // The windows of other programs that have fetched the contents this program offers now: a
+  // form of the data itself (not only the list of forms), each once its transfer ended. Empty
+  // while another program holds the pasteboard.
+  virtual std::vector<std::uint32_t> fetchedBy() = 0;
 };
 
 }  // namespace appkit

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "foundation/ObservableObject.h"
+
 namespace foundation {
 
 using Block = std::function<void()>;
@@ -19,6 +21,9 @@ class DispatchQueue {
 
   void async(Block block);
   void asyncAfter(std::chrono::milliseconds delay, Block block);
+  // As asyncAfter; the block is dropped unrun when the returned value is cancelled, or goes,
+  // before it is due, so that a long delay leaves nothing waiting once it no longer matters.
+  [[nodiscard]] Cancellable cancellableAfter(std::chrono::milliseconds delay, Block block);
 
   // True on the program's main thread.
   bool isCurrent() const;

@@ -27,6 +27,12 @@ std::error_code writeAtomically(const std::filesystem::path& file, std::string_v
                                                               std::filesystem::perms::group_read |
                                                               std::filesystem::perms::others_read);
 
+// As writeAtomically, but never over what is at `file` (then std::errc::file_exists), and with a
+// temporary file of `sibling`'s, which the clean-up of `sibling`'s temporaries takes should the
+// write be stopped midway.
+std::error_code writeNewFile(const std::filesystem::path& file, std::string_view bytes,
+                             std::filesystem::perms mode, const std::filesystem::path& sibling);
+
 // Why readFile refused a file that exists.
 enum class ReadRefusal {
   notRegularFile = 1,  // a FIFO, device, socket or folder: reading it may block or never end
@@ -45,19 +51,26 @@ std::optional<std::string> readFile(const std::filesystem::path& file, std::erro
 // Renames an unreadable file to "<name>.corrupt-<timestamp>" beside it and returns the new path.
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file);
 
-// A file of ours that could not be read at start: where its copy went, or none when it could not
-// be moved aside either (then it is left as it is and never written over).
+// A file of ours that could not be read at start: where its copy went, or none when it was not
+// moved aside (then it is left as it is and never written over).
 struct UnreadableFile {
   std::filesystem::path file;
   std::optional<std::filesystem::path> copy;
   std::string reason;
+  // False when it was left in place without a try: a file that could not be opened (its
+  // permissions, a failing disk) is not moved.
+  bool moveTried = true;
+  // Its group's and others' permissions were taken away at start, before it was read; the copy
+  // keeps its contents, not its former permissions.
+  bool madePrivate = false;
 
   bool operator==(const UnreadableFile&) const = default;
 };
 
 // Takes the group's and others' permissions from a file or folder of the user's own; symbolic
-// links and what belongs to someone else are left alone. True when the entry is private now.
-bool restrictToOwner(const std::filesystem::path& path);
+// links and what belongs to someone else are left alone. True when the entry is private now;
+// `changed`, when given, tells whether permissions were taken away.
+bool restrictToOwner(const std::filesystem::path& path, bool* changed = nullptr);
 
 // Removes the temporary files that writeAtomically left beside one of `files` when it was
 // stopped midway (a crash, kill -9): those older than `minimumAge` that no writer holds.

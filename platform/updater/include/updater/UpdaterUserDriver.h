@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace updater {
@@ -9,8 +10,9 @@ class UpdaterUserDriver {
  public:
   virtual ~UpdaterUserDriver() = default;
 
-  // A newer release exists; returns true when the user wants its download page.
-  virtual bool offerUpdate(const std::string& currentVersion, const std::string& newVersion) = 0;
+  // A newer release exists; `decided` is told later whether the user wants its download page.
+  virtual void offerUpdate(const std::string& currentVersion, const std::string& newVersion,
+                           std::function<void(bool)> decided) = 0;
   virtual void showUpToDate(const std::string& currentVersion) = 0;
   // The check could not be made; `reason` says why in a sentence.
   virtual void showCheckFailed(const std::string& reason) = 0;
