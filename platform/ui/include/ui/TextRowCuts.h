@@ -17,8 +17,8 @@ struct TextRow {
 // appended to `rows`; the last row runs to the text's end. A row ends at a line break after a line
 // with text that a line with text follows, so that no empty line stands at a row's edge, and the
 // line break belongs to neither row: rows laid out one under the other look like the whole text.
-// A line longer than a row is cut within, after a space where one is near the row's end (a
-// wrapped line breaks there too), else between two characters; no byte is left out there. Where
+// A line longer than a row is cut within, after a space or comma where one is near the row's end
+// (a wrapped line breaks there too), else between two characters; no byte is left out there. Where
 // the rows fall depends only on the text up to a little past them: a text that grows at its end
 // keeps every row but its last.
 void cutTextRows(std::string_view text, std::size_t from, std::size_t linesPerRow,

@@ -11,14 +11,15 @@ bool continuesCharacter(char c) {
 }
 
 // Where a row that begins at `rowBegin` ends within the line that holds [lineStart, lineEnd):
-// after the last space of the row's second half, else at the last character boundary that keeps
-// the row within `bytes`, and never before the line's first character.
+// after the last space or comma of the row's second half (where words and minified data break),
+// else at the last character boundary that keeps the row within `bytes`, and never before the
+// line's first character.
 std::size_t cutWithinLine(std::string_view s, std::size_t rowBegin, std::size_t lineStart,
                           std::size_t lineEnd, std::size_t bytes) {
   const std::size_t first = std::max(lineStart, rowBegin) + 1;
   const std::size_t last = std::max(rowBegin + bytes, first);
   for (std::size_t i = last; i > std::max(first, rowBegin + bytes / 2); --i)
-    if (s[i - 1] == ' ') return i;
+    if (s[i - 1] == ' ' || s[i - 1] == ',') return i;
   std::size_t cut = last;
   while (cut > first && continuesCharacter(s[cut])) --cut;
   while (cut < lineEnd && continuesCharacter(s[cut])) ++cut;
