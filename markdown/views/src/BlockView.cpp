@@ -47,19 +47,21 @@ ui::AnyView BlockView::body(ui::BuildContext& context) const {
   const Block& b = *block_;
   const Theme& theme = context.environment().get<ThemeKey>();
   const Styler styled{theme};
+  // What a block holds is shared with it, not copied: a list may have tens of thousands of items.
+  auto shared = [this](const auto& part) {
+    return std::shared_ptr<const std::decay_t<decltype(part)>>(block_, &part);
+  };
   if (auto* q = b.as<Block::Blockquote>())
-    return styled(BlockSlot::blockquote, BlockSequence(q->blocks));
+    return styled(BlockSlot::blockquote, BlockSequence(shared(q->blocks)));
   if (auto* t = b.as<Block::TaskList>())
-    return styled(BlockSlot::list, TaskListView(t->tight, t->items));
+    return styled(BlockSlot::list, TaskListView(t->tight, shared(t->items)));
   if (auto* l = b.as<Block::BulletedList>())
-    return styled(BlockSlot::list, BulletedListView(l->tight, l->items));
+    return styled(BlockSlot::list, BulletedListView(l->tight, shared(l->items)));
   if (auto* n = b.as<Block::NumberedList>())
-    return styled(BlockSlot::list, NumberedListView(n->tight, n->start, n->items));
+    return styled(BlockSlot::list, NumberedListView(n->tight, n->start, shared(n->items)));
   if (auto* c = b.as<Block::CodeBlock>()) {
-    // The code is shared with the block, not copied: it may be megabytes long.
-    std::shared_ptr<const std::string> code(block_, &c->content);
     const std::size_t length = c->content.size() - (c->content.ends_with('\n') ? 1 : 0);
-    return CodeBlock(c->info, std::move(code), length,
+    return CodeBlock(c->info, shared(c->content), length,
                      [&](ui::AnyView code) { return styled(BlockSlot::codeBlock, code); });
   }
   if (auto* h = b.as<Block::HTMLBlock>())
@@ -69,8 +71,7 @@ ui::AnyView BlockView::body(ui::BuildContext& context) const {
                                             block_, &p->inlines)));
   if (auto* h = b.as<Block::Heading>())
     return theme.heading(clampedLevel(h->level))
-        .body(BlockConfiguration{
-            {InlineText(std::shared_ptr<const std::vector<Inline>>(block_, &h->text))}})
+        .body(BlockConfiguration{{InlineText(shared(h->text))}})
         .accessibilityHeading(clampedLevel(h->level))
         .id(kebabCased(plainText(h->text)));
   if (auto* t = b.as<Block::Table>())

@@ -126,3 +126,16 @@ TEST(LongBlocks, ALongParagraphIsMadeInRowsThatTogetherAreItsText) {
 
 }  // namespace
 }  // namespace markdown
+
+namespace markdown {
+namespace {
+
+TEST(LongBlocks, ALongListMakesOnlyTheItemsNearWhatShows) {
+  std::string list;
+  for (int i = 0; i < 3000; ++i) list += "- item " + std::to_string(i) + " with *words*\n";
+  Scrolled scrolled{Markdown(std::string_view(list))};
+  EXPECT_LT(scrolled.host.nodeCount(), 2000u) << scrolled.host.dump().substr(0, 3000);
+}
+
+}  // namespace
+}  // namespace markdown
