@@ -7,6 +7,7 @@
 #include "panel/AnswerPreparation.h"
 #include "panel/ConversationContent.h"
 #include "panel/LongText.h"
+#include "panel/MarkdownAnswer.h"
 #include "panel/TextRows.h"
 #include "ui/Backstage.h"
 #include "ui/LazyVStack.h"
@@ -99,7 +100,9 @@ ui::AnyView AnswerText(const FloatingViewContext& context, std::size_t position,
           prepared == 0 ? ui::AnyView()
                         : MarkdownOf(context, std::string_view(*content).substr(0, prepared)));
     }
-    return ui::Backstage(MarkdownOf(context, *content), {});
+    // A long answer shows as plain text while its Markdown is parsed aside.
+    return ui::Backstage(
+        MarkdownOf(context, *content).environment<ParsingAsideFallbackKey>(plain()), {});
   }
   switch (answerMode(context.model->isLoading, context.state->markdownOn)) {
     case AnswerMode::plain:

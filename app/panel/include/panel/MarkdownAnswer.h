@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,18 @@ ui::AnyView MarkdownAnswer(std::string_view markdown, double fontSize);
 
 // MarkdownAnswer that hands the same view back for the same text and size while that view is
 // shown, for a panel that rebuilds often, and parses a text that extends one shown only from
-// the last block of that one (GrowingMarkdown): a streamed answer is not parsed whole again.
+// the last block of that one (GrowingMarkdown): a streamed answer is not parsed whole again. A
+// text with more than kParsedAside bytes left to parse (a long answer reopened, one long block
+// at the end of a stream) is parsed on a thread of its own: until it is, its view shows what
+// ParsingAsideFallbackKey holds.
 MarkdownRenderer cachedMarkdownAnswers();
+
+inline constexpr std::size_t kParsedAside = 256 * 1024;
+
+// What an answer parsed aside shows until its Markdown is ready.
+struct ParsingAsideFallbackKey {
+  using Value = ui::AnyView;
+  static Value defaultValue() { return {}; }
+};
 
 }  // namespace panel
