@@ -469,8 +469,8 @@ int runDesktop(const std::vector<Answer>& answers, int runs, bool reopen,
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "--program") return runProgram(argv[2]);
   std::string names =
-      "ordinary-400,code-400,ordinary-840,json-840,ordinary-3808,paragraph-3808,"
-      "code-3808";
+      "ordinary-400,code-400,ordinary-840,json-840,ordinary-3808,paragraph-3808,code-3808,"
+      "list-3808";
   std::string screenshots;
   int runs = 3;
   bool reopen = true;
