@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "LongParagraphs.h"
+#include "LongBlocks.h"
 #include "ParseArena.h"
 #include "foundation/UTF8.h"
 
@@ -349,7 +349,7 @@ std::vector<Block> parseMarkdown(std::string_view markdown) {
 }
 
 ParsedTopLevel parseMarkdownTopLevel(std::string_view markdown) {
-  if (auto parsed = parseWithLongParagraphs(markdown, &parseMarkdownTopLevel)) return *parsed;
+  if (auto parsed = parseWithLongBlocks(markdown, &parseMarkdownTopLevel)) return *parsed;
   ParsedTopLevel parsed;
   const auto document =
       CommonMarkNode::parse(markdown, CommonMarkExtension::defaultExtensions(), 0);

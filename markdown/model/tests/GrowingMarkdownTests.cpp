@@ -151,7 +151,7 @@ std::string longLine(const std::vector<std::string>& fragments, std::size_t byte
   return line;
 }
 
-TEST(LongParagraphs, ALongLineParsedInPiecesIsTheParagraphOfAWholeParse) {
+TEST(LongBlocks, ALongLineParsedInPiecesIsTheParagraphOfAWholeParse) {
   const std::size_t bytes = 3 * 64 * 1024;
   const std::string styled = longLine({"Words with *emphasis*, **strong**, `code`, a [link](u)",
                                        "and snake_case, 5 * 3, a < b, <b>bold</b> www.x.org",
@@ -180,6 +180,45 @@ TEST(LongParagraphs, ALongLineParsedInPiecesIsTheParagraphOfAWholeParse) {
     const auto whole = parseMarkdown(text);
     EXPECT_TRUE(parseMarkdownTopLevel(text).blocks == whole);
   }
+}
+
+// `count` item lines: the marker, then the fragments in turn.
+std::string items(const std::string& marker, const std::vector<std::string>& fragments,
+                  std::size_t bytes) {
+  std::string lines;
+  for (std::size_t n = 0; lines.size() < bytes; ++n) {
+    const std::string m = marker == "1." ? std::to_string(n + 3) + "." : marker;
+    lines += m + " " + fragments[n % fragments.size()] + " " + std::to_string(n) + "\n";
+  }
+  return lines;
+}
+
+TEST(LongBlocks, ALongListParsedInPiecesIsTheListOfAWholeParse) {
+  const std::size_t bytes = 3 * 64 * 1024;
+  const std::vector<std::string> words = {"item with *emphasis*", "`code` and a [link](u)",
+                                          "plain words"};
+  const std::vector<std::string> texts = {
+      items("-", words, bytes),
+      "# Heading\n\n" + items("*", words, bytes) + "\nAfter.\n",
+      items("1.", words, bytes),
+      // Task items among others make a task list; the rest unchecked.
+      items("-", {"[ ] to do", "[x] done", "neither"}, bytes),
+      // Lists that are not one list of one-line items: parsed whole.
+      items("-", words, bytes / 2) + items("+", words, bytes / 2),
+      "```\n" + items("-", words, bytes) + "```\n",
+      "Before\n" + items("-", words, bytes),
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const auto whole = parseMarkdown(text);
+    const auto parsed = parseMarkdownTopLevel(text);
+    EXPECT_TRUE(parsed.blocks == whole);
+  }
+  // The lines of the blocks are those of the text: a growing text closes the blocks before.
+  GrowingMarkdown growing;
+  const std::string text = "Before.\n\n" + items("-", words, bytes) + "\nAfter.\n\nEnd";
+  EXPECT_TRUE(blocksOf(growing.parse(text)) == parseMarkdown(text));
+  EXPECT_EQ(growing.settledLength(), text.find("After."));
 }
 
 }  // namespace
