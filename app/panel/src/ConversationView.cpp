@@ -67,16 +67,20 @@ ui::AnyView PlainText(std::shared_ptr<const std::string> text, double fontSize,
       });
 }
 
-// An answer as Markdown, known by the same identity wherever it stands.
-ui::AnyView MarkdownOf(const FloatingViewContext& context, std::string_view content) {
-  return context.markdown(content, context.state->fontSize).id("answer.markdown");
+// An answer as Markdown, known by the same identity wherever it stands; `fallback` shows while
+// it is parsed aside.
+ui::AnyView MarkdownOf(const FloatingViewContext& context, std::string_view content,
+                       ParsingAsideFallback fallback = {}) {
+  return context.markdown(content, context.state->fontSize)
+      .environment<ParsingAsideFallbackKey>(std::move(fallback))
+      .id("answer.markdown");
 }
 
 // `streaming`: this is the answer being streamed now.
 ui::AnyView AnswerText(const FloatingViewContext& context, std::size_t position,
                        const std::shared_ptr<const std::string>& content, bool streaming) {
   const double fontSize = context.state->fontSize;
-  auto plain = [&] {
+  auto plain = [content, fontSize] {
     return PlainText(content, fontSize, ui::HAlign::leading, true)
         .font(ui::Font::system(fontSize))
         .foregroundColor(ui::Color::primary())
@@ -101,8 +105,7 @@ ui::AnyView AnswerText(const FloatingViewContext& context, std::size_t position,
                         : MarkdownOf(context, std::string_view(*content).substr(0, prepared)));
     }
     // A long answer shows as plain text while its Markdown is parsed aside.
-    return ui::Backstage(
-        MarkdownOf(context, *content).environment<ParsingAsideFallbackKey>(plain()), {});
+    return ui::Backstage(MarkdownOf(context, *content, {content, fontSize, plain}), {});
   }
   switch (answerMode(context.model->isLoading, context.state->markdownOn)) {
     case AnswerMode::plain:

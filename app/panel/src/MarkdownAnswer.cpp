@@ -89,7 +89,10 @@ class ParsedAside final : public ui::View {
     const auto aside = answer_->aside;
     if (!aside) return ui::AnyView();
     context.observe(*aside);
-    if (!aside->done) return context.environment().get<ParsingAsideFallbackKey>();
+    if (!aside->done) {
+      const auto& fallback = context.environment().get<ParsingAsideFallbackKey>();
+      return fallback.make ? fallback.make() : ui::AnyView();
+    }
     // The answer takes over the parse, so that a text streamed further goes on from it.
     if (aside->blocks) {
       answer_->parse = std::move(aside->parse);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,9 +25,19 @@ MarkdownRenderer cachedMarkdownAnswers();
 
 inline constexpr std::size_t kParsedAside = 256 * 1024;
 
-// What an answer parsed aside shows until its Markdown is ready.
+// What an answer parsed aside shows until its Markdown is ready: the view `make` gives (the
+// answer as plain text). Equal for the same text and size, so that a rebuild changes nothing
+// below it.
+struct ParsingAsideFallback {
+  std::shared_ptr<const std::string> text;
+  double fontSize = 0;
+  std::function<ui::AnyView()> make;
+  bool operator==(const ParsingAsideFallback& other) const {
+    return text == other.text && fontSize == other.fontSize;
+  }
+};
 struct ParsingAsideFallbackKey {
-  using Value = ui::AnyView;
+  using Value = ParsingAsideFallback;
   static Value defaultValue() { return {}; }
 };
 
