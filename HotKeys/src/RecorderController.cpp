@@ -122,7 +122,8 @@ bool RecorderController::handleRecordingEvent(const InputEvent& event, ui::Rect 
     return true;
   }
   if (!event.isKey()) return false;
-  if (hasNoModifiers(event) && event.specialKey == SpecialKey::tab) {
+  // Shift+Tab goes back as Tab goes on: a chord of Shift alone is never recorded anyway.
+  if (hasAtMostShift(event) && event.specialKey == SpecialKey::tab) {
     endRecording();
     return true;
   }

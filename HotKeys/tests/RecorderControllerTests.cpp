@@ -101,6 +101,11 @@ TEST_F(RecorderTest, RecordingPausesHotKeysAndEveryWayOutResumesThem) {
   recorder->focusGained();
   EXPECT_TRUE(handle(key(Key::tab, 0, SpecialKey::tab))) << "Tab moves the focus on";
   EXPECT_FALSE(isPaused());
+  recorder->focusGained();
+  EXPECT_TRUE(handle(key(Key::tab, Flags::shift, SpecialKey::tab)))
+      << "Shift+Tab moves the focus back";
+  EXPECT_FALSE(recorder->isRecording());
+  EXPECT_FALSE(isPaused());
 
   // The window went to the background: the global hot key must work again.
   recorder->focusGained();
@@ -146,15 +151,14 @@ TEST_F(RecorderTest, KeysWithoutARealModifierAreRefusedButFunctionKeys) {
   EXPECT_FALSE(handle(key(Key::a, Flags::shift)));
   EXPECT_FALSE(handle(key(Key::a, Flags::capsLock | Flags::numericPad)));
   EXPECT_FALSE(handle(key(Key::delete_, Flags::shift, SpecialKey::delete_)));
-  EXPECT_FALSE(handle(key(Key::tab, Flags::shift, SpecialKey::tab)));
-  EXPECT_EQ(beeps, 5);
+  EXPECT_EQ(beeps, 4);
   EXPECT_TRUE(recorder->isRecording());
   EXPECT_EQ(panel.shortcut(), Shortcut(Key::space, Flags(Flags::option)));
 
   InputEvent f21 = key(Key::a, Flags::control, SpecialKey::functionKey, 21);
   f21.keyCode = -1;  // no key code: cannot be stored
   EXPECT_FALSE(handle(f21));
-  EXPECT_EQ(beeps, 6);
+  EXPECT_EQ(beeps, 5);
 
   EXPECT_FALSE(handle(key(Key::f5, 0, SpecialKey::functionKey, 5)));
   EXPECT_EQ(panel.shortcut(), Shortcut(Key::f5, Flags()));
@@ -163,7 +167,7 @@ TEST_F(RecorderTest, KeysWithoutARealModifierAreRefusedButFunctionKeys) {
   recorder->focusGained();
   EXPECT_FALSE(handle(key(Key::f5, Flags::shift, SpecialKey::functionKey, 5)));
   EXPECT_EQ(panel.shortcut(), Shortcut(Key::f5, Flags(Flags::shift)));
-  EXPECT_EQ(beeps, 6);
+  EXPECT_EQ(beeps, 5);
   ASSERT_EQ(changes.size(), 2u);
   EXPECT_EQ(changes.back(), Shortcut(Key::f5, Flags(Flags::shift)));
 }

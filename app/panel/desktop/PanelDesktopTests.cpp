@@ -20,6 +20,7 @@
 #include "appkit/qt/NativeWidget.h"
 #include "core/CaptureMessages.h"
 #include "panel/AppKitPanelWindow.h"
+#include "panel/ListRows.h"
 #include "ui/qt/ViewWidget.h"
 
 namespace panel::testing {
@@ -297,6 +298,79 @@ TEST_F(PanelDesktop, AnAnswerOfAMegabyteIsReadToItsEndInTheWindow) {
   EXPECT_FALSE(drawn("A long answer"));
   EXPECT_GT(inkIn(screenPixelsOf(view)), 1000);
   desktoptest::Desktop::screenshot("panel-desktop-megabyte-end");
+  window->panel().close();
+  panel.reset();
+}
+
+// Keys typed with xdotool in the input line scroll a long conversation: Page Down and Up by a
+// page, Ctrl+End and Ctrl+Home to its ends; Down and Up scroll nothing (no hidden list moves);
+// "New chat" (Escape) shows the presets from their top.
+TEST_F(PanelDesktop, KeysScrollALongConversationAndNewChatShowsThePresetsFromTheTop) {
+  desktoptest::Desktop desktop;
+  QUILL_REQUIRE_DESKTOP(desktop);
+  auto& x = desktop.x();
+  std::string answer = "# The first heading\n\n";
+  for (int n = 0; n < 60; ++n)
+    answer += "Paragraph " + std::to_string(n) + " of a long answer, read by keys.\n\n";
+  answer += "THE LAST PARAGRAPH.";
+  serveAnswer({answer});
+  makeModel();
+  auto window =
+      std::make_shared<AppKitPanelWindow>(ui::Rect{0, 0, kPanelWidth, kPanelRequestedHeight});
+  auto panel = createFloatingPanel(model, window, {});
+  panel->toggle(desktoptest::serverTime(x));
+  ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->panel().isKey(); }));
+  QWidget* native = appkit::qt::nativeWidget(window->panel());
+  ASSERT_TRUE(pumpUntil([&] {
+    QWidget* focus = native->focusWidget();
+    return focus && focus->hasFocus() && focus->inherits("QTextEdit");
+  }));
+  ASSERT_EQ(testsupport::runCommand("xdotool type --delay 20 'Read on'"), 0);
+  ASSERT_TRUE(pumpUntil([&] { return model->command.get() == "Read on"; }));
+  ASSERT_EQ(testsupport::runCommand("xdotool key Return"), 0);
+  ASSERT_TRUE(pumpUntil([&] { return !model->isLoading && model->responseValue.get() == answer; }));
+  desktoptest::pumpFor(300ms);
+  ui::qt::ViewWidget* view = contentOf(native);
+  ASSERT_NE(view, nullptr);
+  auto answerTop = [&] { return view->host().frameOf("panel.message.2").value_or(ui::Rect{}).y; };
+  auto drawn = [&](std::string_view text) {
+    for (const auto& run : view->host().render().itemsOf<ui::DisplayItem::TextRun>())
+      if (run.text.find(text) != std::string::npos) return true;
+    return false;
+  };
+  auto keys = [&](const std::string& names) {
+    const bool typed = testsupport::runCommand("xdotool key --delay 40 " + names) == 0;
+    desktoptest::pumpFor(300ms);
+    return typed;
+  };
+  const double start = answerTop();
+  ASSERT_TRUE(drawn("The first heading"));
+  ASSERT_TRUE(keys("Down Down Down Down Down Down Down Down Down Up Up"));
+  EXPECT_EQ(answerTop(), start) << "the arrows moved the conversation";
+  EXPECT_EQ(model->selectedIndex, -1);
+  ASSERT_TRUE(keys("Next"));
+  const double paged = answerTop();
+  EXPECT_LT(paged, start - 100) << "Page Down did not scroll";
+  ASSERT_TRUE(keys("Prior"));
+  EXPECT_EQ(answerTop(), start);
+  ASSERT_TRUE(keys("ctrl+End"));
+  EXPECT_TRUE(drawn("THE LAST PARAGRAPH")) << "Ctrl+End did not reach the end";
+  EXPECT_FALSE(drawn("The first heading"));
+  desktoptest::Desktop::screenshot("panel-desktop-keys-end");
+  ASSERT_TRUE(keys("ctrl+Home"));
+  EXPECT_EQ(answerTop(), start);
+  EXPECT_TRUE(drawn("The first heading"));
+  // From the end, "New chat": the presets show from their top, the selected row in view.
+  ASSERT_TRUE(keys("ctrl+End Escape"));
+  ASSERT_TRUE(pumpUntil([&] { return model->responseValue->empty(); }));
+  desktoptest::pumpFor(300ms);
+  const auto shown = view->host().frameOf("panel.conversation");
+  const auto typedRow = view->host().frameOf("panel.preset.-1");
+  ASSERT_TRUE(shown && typedRow);
+  EXPECT_GE(typedRow->minY(), shown->minY());
+  EXPECT_LE(typedRow->maxY(), shown->maxY());
+  EXPECT_TRUE(drawn(std::string(kTypedCommandTitle)));
+  desktoptest::Desktop::screenshot("panel-desktop-keys-new-chat");
   window->panel().close();
   panel.reset();
 }

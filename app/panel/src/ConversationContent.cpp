@@ -16,6 +16,16 @@ ConversationContent chooseConversationContent(const core::DataModel& model) {
                                     model.command->empty()});
 }
 
+std::optional<std::string> requestAnnouncement(const core::DataModel& model, bool requestEnded) {
+  if (model.isLoading) return std::nullopt;
+  if (!model.error->empty()) return model.error.get();
+  const auto& messages = model.messages.get();
+  if (!requestEnded || model.isCancelRequest || messages.empty() ||
+      messages.back().role != "assistant" || messages.back().content.empty())
+    return std::nullopt;
+  return std::string(kAnswerCompleteAnnouncement);
+}
+
 MessageRowKind messageRowKind(std::string_view role) {
   if (role == "assistant") return MessageRowKind::left;
   if (role == "user") return MessageRowKind::right;

@@ -4,6 +4,7 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/FreedMemory.h"
 #include "markdown/ImageLoader.h"
+#include "markdown/ReadableText.h"
 #include "panel/AnswerPreparation.h"
 #include "panel/ConversationContent.h"
 #include "panel/LongText.h"
@@ -145,9 +146,18 @@ ui::AnyView MessageRow(const FloatingViewContext& context, std::size_t position,
                        bool streaming) {
   const double fontSize = context.state->fontSize;
   const ui::Font font = ui::Font::system(fontSize);
-  // A screen reader reads the whole message, also what is not laid out; the text is shared, not
-  // copied for it.
-  auto whole = [content] { return *content; };
+  // A screen reader reads the whole message, also what is not laid out, as it shows: an answer
+  // shown as Markdown by its rendered words, others as written. The text is shared, not copied
+  // for it; the rendered words are made when first read.
+  const bool rendered =
+      messageRowKind(role) == MessageRowKind::left && context.markdown &&
+      answerMode(context.model->isLoading, context.state->markdownOn) == AnswerMode::markdown;
+  auto read = std::make_shared<std::optional<std::string>>();
+  auto whole = [content, rendered, read] {
+    if (!rendered) return *content;
+    if (!*read) *read = markdown::readableText(*content);
+    return **read;
+  };
   auto text = [&](ui::Color color, ui::HAlign alignment) {
     return PlainText(content, fontSize, alignment)
         .font(font)

@@ -50,7 +50,12 @@ ui::AnyView FloatingView(const FloatingViewContext& context) {
         .clipShape(ui::RoundedRectangle(kPanelCornerRadius))
         .frame(ui::FrameBounds{.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity})
         .environment<ui::ColorSchemeKey>(ui::ColorScheme::dark)
-        .onKeyPress([run = context.runCommand](const ui::KeyEvent& event) {
+        .accessibilityAnnouncement(context.state->announcement)
+        .onKeyPress([run = context.runCommand, scroller](const ui::KeyEvent& event) {
+          if (const auto scroll = conversationScrollForKey(event)) {
+            if (scroller && *scroller) scrollConversation(**scroller, *scroll);
+            return true;
+          }
           const auto command = panelCommandForKey(event);
           return command && run && run(*command);
         });

@@ -157,6 +157,8 @@ void FloatingViewController::runReactions() {
     // A request that ends with an error says so where the user looks, not above the answer
     // the user was reading: the error line comes into view.
     const bool requestEnded = before.isLoading && !now.isLoading;
+    if (requestEnded || (now.error != before.error && !now.isLoading))
+      if (auto said = requestAnnouncement(*model_, requestEnded)) state_->announce(*said);
     if (!now.error.empty() && (requestEnded || now.error != before.error))
       scrollTo(std::string(kErrorLineId));
   }

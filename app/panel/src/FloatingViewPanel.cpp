@@ -22,6 +22,7 @@ class BusyScope {
 FloatingViewPanel::FloatingViewPanel(std::shared_ptr<PanelWindow> window)
     : window_(std::move(window)) {
   window_->setTitle(kPanelTitle);
+  window_->setAccessibleName(kPanelAccessibleName);
   window_->setLostActivationHandler([this] { lostActivation(); });
 }
 

@@ -30,6 +30,10 @@ void FloatingViewState::resetFontSize() {
   storeFontSize(kDefaultFontSize);
 }
 
+void FloatingViewState::announce(std::string message) {
+  announcement = ui::Announcement{announcement->serial + 1, std::move(message)};
+}
+
 void FloatingViewState::toggleMarkdown() {
   markdownOn = !markdownOn.get();
   defaults_.set(kMarkdownOnKey, markdownOn.get());

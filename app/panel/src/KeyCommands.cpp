@@ -42,6 +42,32 @@ std::optional<PanelCommand> panelCommandForKey(const ui::KeyEvent& event) {
   return std::nullopt;
 }
 
+std::optional<ConversationScroll> conversationScrollForKey(const ui::KeyEvent& event) {
+  const auto& mods = event.modifiers;
+  if (mods.alt || mods.super || mods.shift) return std::nullopt;
+  if (!mods.control) {
+    if (event.key == ui::Key::pageUp) return ConversationScroll::pageUp;
+    if (event.key == ui::Key::pageDown) return ConversationScroll::pageDown;
+    return std::nullopt;
+  }
+  if (event.key == ui::Key::home) return ConversationScroll::top;
+  if (event.key == ui::Key::end) return ConversationScroll::end;
+  return std::nullopt;
+}
+
+void scrollConversation(const ui::ScrollViewProxy& scroller, ConversationScroll scroll) {
+  switch (scroll) {
+    case ConversationScroll::pageUp:
+      return scroller.scrollByPages(-1);
+    case ConversationScroll::pageDown:
+      return scroller.scrollByPages(1);
+    case ConversationScroll::top:
+      return scroller.scrollToTop();
+    case ConversationScroll::end:
+      return scroller.scrollToEnd();
+  }
+}
+
 bool PanelCommands::run(PanelCommand command) {
   switch (command) {
     case PanelCommand::accept:

@@ -43,6 +43,12 @@ void tapHistoryRow(core::DataModel& model, int position) {
   model.keyHistorySelected = position;
 }
 
+void stepHistorySelection(core::DataModel& model, int step) {
+  const int next = model.keyHistorySelected + step;
+  if (next >= 0 && next < static_cast<int>(model.oldMessages->size()))
+    model.keyHistorySelected = next;
+}
+
 void doubleTapHistoryRow(core::DataModel& model, int position) {
   model.keyHistorySelected = position;
   model.sendPrompt();

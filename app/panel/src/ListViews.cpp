@@ -68,8 +68,16 @@ ui::AnyView PresetList(const FloatingViewContext& context) {
             .accessibilityIdentifier("panel.preset." + std::to_string(index))
             .id(presetRowId(index)));
   }
+  // The list comes back (New chat after a long answer) where the conversation was scrolled to:
+  // it shows from its top, or from its selected row when that lies further down.
+  auto scroller = context.conversationScroller;
   return ui::VStack(ui::HAlign::center, std::nullopt, std::move(rows))
-      .accessibilityRole(ui::AccessibilityRole::list);
+      .accessibilityRole(ui::AccessibilityRole::list)
+      .onAppear([scroller, selected] {
+        if (!scroller || !*scroller) return;
+        (*scroller)->scrollToTop();
+        if (selected != kTypedCommandRow) (*scroller)->scrollTo(presetRowId(selected));
+      });
 }
 
 ui::AnyView HistoryList(const FloatingViewContext& context) {
@@ -92,11 +100,17 @@ ui::AnyView HistoryList(const FloatingViewContext& context) {
         })
         .accessibilityIdentifier("panel.history." + std::to_string(j));
   };
+  auto scroller = context.conversationScroller;
   return ui::LazyVStack(
              ui::HAlign::center, std::nullopt, count,
              [](std::size_t position) { return historyRowId(static_cast<int>(position)); },
              std::move(row))
-      .accessibilityRole(ui::AccessibilityRole::list);
+      .accessibilityRole(ui::AccessibilityRole::list)
+      .onAppear([scroller, selected] {
+        if (!scroller || !*scroller) return;
+        (*scroller)->scrollToTop();
+        if (selected > 0) (*scroller)->scrollTo(historyRowId(selected));
+      });
 }
 
 }  // namespace panel::parts

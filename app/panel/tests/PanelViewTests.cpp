@@ -84,7 +84,7 @@ TEST_F(PanelView, InputLineFollowsTheModelAndShowsTheContextPlaceholder) {
 TEST_F(PanelView, InputLineRoutesArrowsEscapeAndReturn) {
   makeContent();
   view().host().focus(ui::Identity(kInputLineFocus));
-  // Down and Up move the selection and still reach the text widget.
+  // Down and Up move the selection of the list shown and still reach the text widget.
   EXPECT_FALSE(press(ui::Key::down));
   EXPECT_EQ(model->selectedIndex, 0);
   EXPECT_FALSE(press(ui::Key::down));
@@ -288,6 +288,79 @@ TEST_F(PanelView, ArrowKeysScrollTheSelectedSavedChatIntoView) {
   const ui::Rect row = frame("panel.history.30");
   EXPECT_GE(row.minY(), visible.minY());
   EXPECT_LE(row.maxY(), visible.maxY() + 1e-6);
+}
+
+TEST_F(PanelView, ArrowsLeaveAConversationWherePageKeysScrollItAndNewChatShowsTheListTop) {
+  makeContent();
+  std::string answer;
+  for (int i = 0; i < 200; ++i) answer += "Line " + std::to_string(i) + " of a long answer.\n\n";
+  showAnswer(answer);
+  view().host().focus(ui::Identity(kInputLineFocus));
+  const ui::Rect shown = frame("panel.conversation");
+  const double start = top("panel.message.2");
+  // Up and Down move no hidden list, and so scroll nothing.
+  for (int i = 0; i < 9; ++i) EXPECT_FALSE(press(ui::Key::down));
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(press(ui::Key::up));
+  settle();
+  EXPECT_EQ(model->selectedIndex, -1);
+  EXPECT_EQ(top("panel.message.2"), start);
+  // Page Down and Up by a page but a line or two; Ctrl+End to the end, Ctrl+Home back.
+  EXPECT_TRUE(press(ui::Key::pageDown));
+  settle();
+  EXPECT_NEAR(top("panel.message.2"), start - (shown.height - 40), 1);
+  EXPECT_TRUE(press(ui::Key::pageUp));
+  settle();
+  EXPECT_EQ(top("panel.message.2"), start);
+  EXPECT_TRUE(press(ui::Key::end, {.control = true}));
+  settle();
+  EXPECT_NEAR(frame("panel.message.0").maxY(), shown.maxY(), 1);
+  EXPECT_TRUE(press(ui::Key::home, {.control = true}));
+  settle();
+  EXPECT_EQ(top("panel.message.2"), start);
+  // "New chat" after reading to the end: the list shows from its top, its selected row in view.
+  press(ui::Key::end, {.control = true});
+  settle();
+  EXPECT_TRUE(press(ui::Key::escape));
+  settle();
+  ASSERT_TRUE(has("panel.preset.-1"));
+  EXPECT_GE(top("panel.preset.-1"), shown.minY());
+  EXPECT_LE(frame("panel.preset.-1").maxY(), shown.maxY());
+}
+
+TEST_F(PanelView, ArrowsInTheSavedChatsLeaveThePresetSelectionAlone) {
+  makeContent();
+  model->oldMessages = {{"A one", {}, 1, {}}, {"B two", {}, 2, {}}};
+  ctrl("h");
+  view().host().focus(ui::Identity(kInputLineFocus));
+  press(ui::Key::down);
+  press(ui::Key::down);
+  EXPECT_EQ(model->keyHistorySelected, 1);
+  EXPECT_EQ(model->selectedIndex, -1);
+  press(ui::Key::up);
+  EXPECT_EQ(model->keyHistorySelected, 0);
+  EXPECT_EQ(model->selectedIndex, -1);
+}
+
+TEST_F(PanelView, AnAnswerDoneAndAnErrorAreEachAnnouncedOnce) {
+  makeContent();
+  std::vector<std::string> said;
+  view().host().setAccessibilityAnnouncementHandler(
+      [&](const std::string& message) { said.push_back(message); });
+  serveAnswer({"Hel", "lo ", "there"});
+  type("Hi");
+  press(ui::Key::enter);
+  ASSERT_TRUE(waitFor([&] { return !model->isLoading && !model->responseValue->empty(); }));
+  settle();
+  EXPECT_EQ(said, std::vector<std::string>{"Answer complete"});
+  server.reply(kChatPath, {401, R"({"error":{"message":"bad key"}})", "application/json", {}});
+  press(ui::Key::escape);
+  type("Again");
+  press(ui::Key::enter);
+  ASSERT_TRUE(waitFor([&] { return !model->isLoading && !model->error->empty(); }));
+  settle();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[1], model->error.get());
+  EXPECT_EQ(said[1].rfind("Error 401", 0), 0u) << said[1];
 }
 
 TEST_F(PanelView, TwentyThousandSavedChatsMakeRowsOnlyForWhatIsInView) {

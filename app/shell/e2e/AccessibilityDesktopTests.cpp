@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QWidget>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -23,6 +25,8 @@
 #include "core/AssistantSettings.h"
 #include "core/DataModel.h"
 #include "foundation/UserDefaults.h"
+#include "markdown/ReadableText.h"
+#include "panel/FloatingViewPanel.h"
 #include "shell/QuillcastApp.h"
 #include "shell/Scenes.h"
 #include "testsupport/AccessibilityBusSandbox.h"
@@ -37,7 +41,7 @@ using desktoptest::pumpUntil;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-constexpr xcb_keysym_t kTab = 0xff09;
+constexpr xcb_keysym_t kTab = 0xff09, kUp = 0xff52, kDown = 0xff54;
 
 // The AT-SPI client (atspi_reader.py), asked while Qt's event loop runs: the program answers
 // the bus from that loop.
@@ -54,7 +58,11 @@ class ScreenReader {
   // Words are sent separated by tabs: names hold spaces.
   std::optional<json> ask(const std::vector<std::string>& words) {
     std::string line;
-    for (const auto& w : words) line += (line.empty() ? "" : "\t") + w;
+    for (const auto& w : words) {
+      // One command a line.
+      if (w.find('\n') != std::string::npos) return std::nullopt;
+      line += (line.empty() ? "" : "\t") + w;
+    }
     if (!program_.write(line + "\n")) return std::nullopt;
     return next([](const json& j) { return !j.contains("event"); }, 30s);
   }
@@ -67,13 +75,53 @@ class ScreenReader {
       return found && found->value("ok", false);
     });
     auto t = ask({"tree", pid});
-    if (t && t->value("ok", false)) return (*t)["tree"];
+    if (t && t->value("ok", false) && t->contains("tree")) return (*t)["tree"];
+    if (t) std::cerr << "no tree: " << t->dump().substr(0, 500) << "\n";
     std::cerr << "not on the bus: " << (found ? found->dump() : "no answer") << "\n";
     return json();
   }
   bool act(const std::string& role, const std::string& name, const std::string& action) {
     auto a = ask({"do", std::to_string(::getpid()), role, name, action});
     return a && a->value("ok", false);
+  }
+  // From now on the reader tells these events ("object:active-descendant-changed", ...).
+  bool listen(const std::vector<std::string>& types) {
+    std::vector<std::string> words{"events"};
+    words.insert(words.end(), types.begin(), types.end());
+    auto a = ask(words);
+    return a && a->value("ok", false);
+  }
+  // Every event heard within `time` that `wanted` accepts, those heard before included.
+  std::vector<json> eventsWithin(std::chrono::milliseconds time,
+                                 const std::function<bool(const json&)>& wanted) {
+    pumpFor(time);
+    while (auto line = program_.readLine(1ms)) {
+      json j = json::parse(*line, nullptr, false);
+      if (!j.is_discarded() && j.contains("event")) events_.push_back(std::move(j));
+    }
+    std::vector<json> found;
+    for (auto it = events_.begin(); it != events_.end();)
+      if (wanted(*it)) {
+        found.push_back(*it);
+        it = events_.erase(it);
+      } else {
+        ++it;
+      }
+    return found;
+  }
+  // What libatspi complained of since the last ask: signals it could not take.
+  std::vector<std::string> warnings() {
+    auto a = ask({"warnings"});
+    std::vector<std::string> out;
+    if (a && a->contains("warnings"))
+      for (const auto& w : (*a)["warnings"]) out.push_back(w.get<std::string>());
+    return out;
+  }
+  // The first text element whose text starts with `prefix`, read line by line to its end.
+  std::optional<json> readText(const std::string& prefix) {
+    auto a = ask({"read", std::to_string(::getpid()), prefix});
+    if (!a || !a->value("ok", false)) return std::nullopt;
+    return a;
   }
   // The next focus event the reader heard that `wanted` accepts.
   std::optional<json> focusEvent(const std::function<bool(const json&)>& wanted,
@@ -214,6 +262,44 @@ class ScreenReaderDesktop : public ::testing::Test {
 
   desktoptest::Desktop& desktop() { return *desktopSession; }
 
+  // The whole program, its chat service the loopback server, its panel opened by the hot key.
+  void startProgram() {
+    ASSERT_TRUE(desktop().startTray());
+    shelltest::storeUserSettings();
+    program = std::make_unique<shell::QuillcastApp>(shell::QuillcastAppOptions{server.url(""), {}});
+    program->delegate().applicationDidFinishLaunching();
+    ASSERT_NE(program->delegate().floatingPanel(), nullptr);
+    keys = std::make_unique<shelltest::Keyboard>(desktop().x());
+    pumpFor(300ms);
+    keys->hotKey();
+    ASSERT_TRUE(pumpUntil([&] { return panelWindow().isOpen(); })) << "the hot key opened no panel";
+    pumpFor(500ms);
+  }
+  core::DataModel& chat() { return *program->delegate().coreAppModel; }
+  panel::FloatingViewPanel& panelWindow() { return program->delegate().floatingPanel()->panel(); }
+  // Types `command` into the input line and sends it; true once the request ended.
+  bool send(const std::string& command) {
+    keys->type(command);
+    if (!pumpUntil([&] { return chat().command.get() == command; })) {
+      ADD_FAILURE() << "typed \"" << chat().command.get() << "\", not \"" << command << "\"";
+      return false;
+    }
+    const std::size_t asked = streamRequests();
+    keys->stroke(shelltest::Keyboard::kReturn);
+    return pumpUntil([&] { return streamRequests() > asked && !chat().isLoading.get(); }, 30s);
+  }
+  std::size_t streamRequests() const {
+    std::size_t n = 0;
+    for (const auto& r : server.requests(testsupport::kChatPath))
+      if (json::parse(r.body, nullptr, false).value("stream", false)) ++n;
+    return n;
+  }
+  void closeProgram() {
+    if (!program) return;
+    program->delegate().floatingPanel()->close();
+    pumpUntil([&] { return !panelWindow().isOpen(); });
+  }
+
   testsupport::ScopedHome home;
   testsupport::AccessibilityBusSandbox bus;
   std::unique_ptr<desktoptest::Desktop> desktopSession;
@@ -222,7 +308,37 @@ class ScreenReaderDesktop : public ::testing::Test {
   std::shared_ptr<core::DataModel> model = std::make_shared<core::DataModel>();
   RecordingOpener opener;
   std::unique_ptr<shell::SceneContext> context;
+  testsupport::LoopbackServer server;
+  std::unique_ptr<shell::QuillcastApp> program;
+  std::unique_ptr<shelltest::Keyboard> keys;
 };
+
+bool isEvent(const json& e, const std::string& type) {
+  return e.value("event", "") == type;
+}
+
+// An answer of about 20 KiB, Markdown of every kind an answer holds.
+std::string longAnswer() {
+  std::string answer =
+      "# A long answer\n\nIntro with **bold**, *italic*, `code` and a "
+      "[link to example](https://example.org/).\n\n"
+      "| Name | Size |\n|---|--:|\n| first | 1 |\n| second | 2 |\n\n";
+  for (int n = 0; answer.size() < 20 * 1024; ++n) {
+    const std::string i = std::to_string(n);
+    answer += "## Part " + i + "\n\nThis paragraph explains step " + i +
+              " with *emphasis* and **strong words**.\n\n- first point about " + i +
+              "\n- second point\n  - nested detail\n\n1. do this\n2. then that\n\n";
+    if (n % 9 == 4) answer += "```\nlet value" + i + " = " + i + "\n```\n\n";
+    if (n % 13 == 6) answer += "| Name | Size |\n|---|--:|\n| part" + i + " | " + i + " |\n\n";
+  }
+  return answer + "THE LAST PARAGRAPH of the answer.";
+}
+
+std::vector<std::string> piecesOf(const std::string& text, std::size_t size) {
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < text.size(); at += size) pieces.push_back(text.substr(at, size));
+  return pieces;
+}
 
 TEST_F(ScreenReaderDesktop, ReadsAndWorksTheSettingsWindow) {
   ui::qt::ViewWidget* view = open("Settings");
@@ -365,12 +481,14 @@ TEST_F(ScreenReaderDesktop, ReadsThePresetListAndAStreamedAnswerWhole) {
       << " " << chat.error.get();
   pumpFor(300ms);
 
-  // The answer is one text, read whole, with its heading and link inside.
+  // The answer is one text, read whole as it shows, with its heading and link inside.
   tree = reader->tree();
   std::cout << "The panel with the answer, as the AT-SPI client reads it:\n" << listing(tree);
   const json* text = nullptr;
   std::function<void(const json&)> visit = [&](const json& n) {
-    if (!text && n.value("role", "") == "text" && n.value("text", "") == answer) text = &n;
+    if (!text && n.value("role", "") == "text" &&
+        n.value("text", "") == markdown::readableText(answer))
+      text = &n;
     for (const auto& c : childrenOf(n)) visit(c);
   };
   visit(tree);
@@ -389,6 +507,369 @@ TEST_F(ScreenReaderDesktop, ReadsThePresetListAndAStreamedAnswerWhole) {
   EXPECT_TRUE(commandRead);
   app.delegate().floatingPanel()->close();
   EXPECT_TRUE(pumpUntil([&] { return !panel.isOpen(); }));
+}
+
+TEST_F(ScreenReaderDesktop, ThePanelsListsTellEachMoveOfTheirSelection) {
+  shelltest::serveChat(server, {"Hello"}, "\U0001F9EA Saved chat");
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  chat().oldMessages = {{"\U0001F4C1 First chat", {}, 1, {}},
+                        {"\U0001F4C2 Second chat", {}, 2, {}}};
+
+  // The reader has read the window (and so follows what changes in it).
+  const json tree = reader->tree();
+  EXPECT_TRUE(findElement(tree, "frame", "Quillcast")) << listing(tree);
+  EXPECT_FALSE(findElement(tree, "frame", "Quillcast Floating"));
+  const json* list = findElement(tree, "list");
+  ASSERT_TRUE(list) << listing(tree);
+  const auto rows = namesOf(*list, "list item");
+  ASSERT_GE(rows.size(), 3u);
+  ASSERT_TRUE(reader->listen({"object:active-descendant-changed", "object:state-changed:selected",
+                              "object:children-changed"}));
+  // Each move: the row the line above the list points at now, and the row selected.
+  auto moved = [&](xcb_keysym_t key, const std::string& row) {
+    keys->stroke(key);
+    const auto pointed = reader->focusEvent(
+        [&](const json& e) {
+          return isEvent(e, "object:active-descendant-changed") && e.value("child name", "") == row;
+        },
+        5s);
+    EXPECT_TRUE(pointed) << "no active-descendant-changed for " << row;
+    if (pointed) {
+      EXPECT_EQ(pointed->value("role", ""), "text") << "not told by the input line";
+    }
+    EXPECT_TRUE(reader->focusEvent(
+        [&](const json& e) {
+          return isEvent(e, "object:state-changed:selected") && e.value("detail1", 0) == 1 &&
+                 e.value("name", "") == row;
+        },
+        5s))
+        << "no state-changed:selected for " << row;
+  };
+  moved(kDown, rows[1]);
+  moved(kDown, rows[2]);
+  moved(kUp, rows[1]);
+  moved(kUp, rows[0]);
+
+  // The saved chats, the same.
+  keys->stroke('h', {shelltest::Keyboard::kControlL});
+  ASSERT_TRUE(pumpUntil([&] { return chat().openHistory.get(); }));
+  pumpFor(300ms);
+  const json history = reader->tree();
+  const json* chats = findElement(history, "list");
+  ASSERT_TRUE(chats) << listing(history);
+  const auto saved = namesOf(*chats, "list item");
+  ASSERT_EQ(saved.size(), 2u) << listing(history);
+  moved(kDown, saved[1]);
+  moved(kUp, saved[0]);
+  EXPECT_EQ(chat().selectedIndex.get(), -1) << "the hidden presets moved";
+
+  // The list changed under the reader (a search, the history): what it was told of that it
+  // could take, without a complaint.
+  keys->stroke('h', {shelltest::Keyboard::kControlL});
+  keys->type("zz");
+  pumpFor(500ms);
+  keys->stroke(shelltest::Keyboard::kEscape);
+  pumpFor(500ms);
+  EXPECT_FALSE(reader
+                   ->eventsWithin(0ms,
+                                  [](const json& e) {
+                                    return isEvent(e, "object:children-changed:add") ||
+                                           isEvent(e, "object:children-changed:remove");
+                                  })
+                   .empty())
+      << "no children-changed event";
+  EXPECT_EQ(reader->warnings(), std::vector<std::string>{});
+  closeProgram();
+}
+
+TEST_F(ScreenReaderDesktop, ThePromptEditorsListTellsEachMoveOfItsSelection) {
+  ui::qt::ViewWidget* view = open("PromptEditor");
+  ASSERT_NE(view, nullptr);
+  const json editor = windowTree("Prompt Editor");
+  const json* list = findElement(editor, "list");
+  ASSERT_TRUE(list) << listing(editor);
+  const auto rows = namesOf(*list, "list item");
+  ASSERT_GE(rows.size(), 3u);
+  ASSERT_TRUE(
+      reader->listen({"object:active-descendant-changed", "object:state-changed:selected"}));
+  ASSERT_TRUE(view->host().focus(ui::Identity("promptEditor.list")));
+  pumpFor(300ms);
+  shelltest::Keyboard keyboard(desktop().x());
+  auto moved = [&](xcb_keysym_t key, const std::string& row) {
+    keyboard.stroke(key);
+    const auto pointed = reader->focusEvent(
+        [&](const json& e) {
+          return isEvent(e, "object:active-descendant-changed") && e.value("child name", "") == row;
+        },
+        5s);
+    EXPECT_TRUE(pointed) << "no active-descendant-changed for " << row;
+    if (pointed) {
+      EXPECT_EQ(pointed->value("role", ""), "list") << "not told by the list with the keyboard";
+    }
+    EXPECT_TRUE(reader->focusEvent(
+        [&](const json& e) {
+          return isEvent(e, "object:state-changed:selected") && e.value("detail1", 0) == 1 &&
+                 e.value("name", "") == row;
+        },
+        5s))
+        << "no state-changed:selected for " << row;
+  };
+  moved(kDown, rows[1]);
+  moved(kDown, rows[2]);
+  moved(kUp, rows[1]);
+  windows.close("PromptEditor");
+  pumpFor(100ms);
+}
+
+TEST_F(ScreenReaderDesktop, AnAnswerDoneAndAnErrorAreEachAnnouncedOnce) {
+  std::vector<std::string> pieces;
+  for (int i = 0; i < 40; ++i) pieces.push_back("word" + std::to_string(i) + " ");
+  shelltest::serveChat(server, pieces, "\U0001F9EA Announced");
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(reader->listen({"object:state-changed:showing"}));
+  const auto notifications = [&] {
+    return reader->eventsWithin(1500ms, [](const json& e) {
+      return isEvent(e, "object:state-changed:showing") && e.value("detail1", 0) == 1 &&
+             e.value("role", "") == "notification";
+    });
+  };
+  ASSERT_TRUE(send("tell me"));
+  auto said = notifications();
+  ASSERT_EQ(said.size(), 1u) << "one announcement per answer, not per piece";
+  EXPECT_EQ(said.front().value("name", ""), "Answer complete");
+
+  server.reply(testsupport::kChatPath,
+               {401, R"({"error":{"message":"Incorrect API key"}})", "application/json", {}});
+  keys->stroke(shelltest::Keyboard::kEscape);  // a new chat
+  ASSERT_TRUE(pumpUntil([&] { return chat().messages->empty(); }));
+  ASSERT_TRUE(send("again"));
+  ASSERT_FALSE(chat().error->empty());
+  said = notifications();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said.front().value("name", ""), chat().error.get());
+  EXPECT_EQ(said.front().value("name", "").rfind("Error 401", 0), 0u) << chat().error.get();
+  closeProgram();
+}
+
+TEST_F(ScreenReaderDesktop, ALongAnswerReadsAsItShowsToItsEndAndItsTableOnce) {
+  const std::string answer = longAnswer();
+  shelltest::serveChat(server, piecesOf(answer, 1024), "\U0001F9EA Long");
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(send("a long one"));
+  ASSERT_EQ(chat().responseValue.get(), answer);
+  pumpFor(500ms);
+
+  // Read as a reader reads on, line after line, to the end: the words as shown.
+  const auto read = reader->readText("A long answer");
+  ASSERT_TRUE(read) << "no text starts with the answer's heading";
+  std::string whole;
+  for (const auto& line : (*read)["lines"]) whole += line.get<std::string>();
+  EXPECT_EQ(whole, markdown::readableText(answer));
+  EXPECT_EQ((*read)["end"], (*read)["count"]);
+  EXPECT_NE(whole.find("Intro with bold, italic, code and a link to example."), std::string::npos);
+  EXPECT_NE(whole.find("\n\u2022 first point about 0\n\u2022 second point\n\u25E6 nested"),
+            std::string::npos);
+  EXPECT_NE(whole.find("\n1. do this\n2. then that\n"), std::string::npos);
+  EXPECT_EQ(whole.find("**"), std::string::npos);
+  EXPECT_EQ(whole.find("## "), std::string::npos);
+  EXPECT_EQ(whole.substr(whole.size() - 33), "THE LAST PARAGRAPH of the answer.");
+
+  const json tree = reader->tree();
+  ASSERT_TRUE(tree.is_object());
+  // A paragraph with a link reads whole, its link inside it.
+  bool paragraph = false;
+  std::function<void(const json&)> visit = [&](const json& n) {
+    if (n.value("role", "") == "label" &&
+        n.value("text", "") == "Intro with bold, italic, code and a link to example." &&
+        findElement(n, "link", "link to example"))
+      paragraph = true;
+    for (const auto& c : childrenOf(n)) visit(c);
+  };
+  visit(tree);
+  EXPECT_TRUE(paragraph) << listing(tree);
+  // The table shows once, as a table of cells, and no cell's text stands loose beside it.
+  const json* table = findElement(tree, "table");
+  ASSERT_TRUE(table) << listing(tree);
+  EXPECT_EQ(namesOf(*table, "table cell"),
+            (std::vector<std::string>{"Name", "Size", "first", "1", "second", "2"}));
+  const auto labels = namesOf(tree, "label");
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), "Size"), 0) << listing(tree);
+  EXPECT_EQ(namesOf(tree, "table").size(), 1u);
+  closeProgram();
+}
+
+TEST_F(ScreenReaderDesktop, TabReachesTheLinksAndCopyButtonsOfAnAnswer) {
+  shelltest::serveChat(server,
+                       {"Intro with a [link to example](https://example.org/) and code:\n\n",
+                        "```\nls -l\n```\n\nThen [a second link](https://example.org/2)."},
+                       "\U0001F9EA Links");
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(send("links"));
+  pumpFor(300ms);
+  ASSERT_TRUE(reader->ask({"focus-events"}));
+  std::vector<std::string> heard;
+  for (int i = 0; i < 6; ++i) {
+    keys->stroke(kTab);
+    // Each move heard before the next, and the window drawn with it.
+    for (const auto& e :
+         reader->eventsWithin(600ms, [](const json& j) { return isEvent(j, "focus"); }))
+      heard.push_back(e.value("role", "") + " " + e.value("name", ""));
+    if (!heard.empty() && heard.back() == "link link to example")
+      desktoptest::Desktop::screenshot("panel-answer-focus-link");
+    if (!heard.empty() && heard.back() == "push button Copy code")
+      desktoptest::Desktop::screenshot("panel-answer-focus-copy");
+  }
+  auto at = [&](const std::string& what) {
+    return std::find(heard.begin(), heard.end(), what) - heard.begin();
+  };
+  std::string all;
+  for (const auto& h : heard) all += h + "\n";
+  EXPECT_LT(at("link link to example"), at("push button Copy code")) << all;
+  EXPECT_LT(at("push button Copy code"), at("link a second link")) << all;
+  EXPECT_LT(at("link a second link"), std::ptrdiff_t(heard.size())) << all;
+  closeProgram();
+}
+
+// speech-dispatcher as Orca speaks through it, its sound going nowhere (libao's null driver) and
+// every message it is given kept in its log: what Orca says, as the speech server hears it.
+class SpeechServer {
+ public:
+  explicit SpeechServer(const std::filesystem::path& folder)
+      : folder_(prepared(folder)),
+        program_({"speech-dispatcher", "--run-single", "--log-level", "5", "--log-dir",
+                  folder_.string(), "--communication-method", "unix_socket", "--socket-path",
+                  socket().string(), "--timeout", "0", "--config-dir", (folder_ / "conf").string()},
+                 testsupport::StartedProgram::Output::discarded, {"HOME=" + folder_.string()}) {}
+
+  std::filesystem::path socket() const { return folder_ / "speechd.sock"; }
+  bool ready() const {
+    return pumpUntil([&] { return std::filesystem::exists(socket()); }, 10s);
+  }
+  // What it was given to say, in order, without the markup Orca puts around it.
+  std::vector<std::string> said() const {
+    std::vector<std::string> out;
+    std::ifstream in(folder_ / "speech-dispatcher.log");
+    const std::string mark = "Queueing message |";
+    for (std::string line; std::getline(in, line);) {
+      const auto at = line.find(mark);
+      if (at == std::string::npos) continue;
+      const auto end = line.rfind("| with priority");
+      if (end == std::string::npos || end < at + mark.size()) continue;
+      std::string text;
+      bool inTag = false;
+      for (char c : line.substr(at + mark.size(), end - at - mark.size())) {
+        if (c == '<') inTag = true;
+        if (!inTag) text += c;
+        if (c == '>') inTag = false;
+      }
+      out.push_back(text);
+    }
+    return out;
+  }
+
+ private:
+  static std::filesystem::path prepared(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder / "conf" / "modules");
+    std::ofstream(folder / "conf" / "speechd.conf")
+        << "AudioOutputMethod \"libao\"\n"
+           "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
+           "DefaultModule espeak-ng\n";
+    std::ofstream(folder / "conf" / "modules" / "espeak-ng.conf");
+    std::ofstream(folder / ".libao") << "default_driver=null\n";
+    return folder;
+  }
+  std::filesystem::path folder_;
+  testsupport::StartedProgram program_;
+};
+
+// Orca, the desktop's screen reader, on the tests' bus, speaking through `speech`.
+class Orca {
+ public:
+  Orca(const testsupport::AccessibilityBusSandbox& bus, const SpeechServer& speech)
+      : program_({"/usr/bin/orca", "--disable=braille", "--disable=braille-monitor"},
+                 testsupport::StartedProgram::Output::discarded, environment(bus, speech)) {}
+
+  bool started() const { return program_.started(); }
+  pid_t pid() const { return program_.pid(); }
+
+ private:
+  static std::vector<std::string> environment(const testsupport::AccessibilityBusSandbox& bus,
+                                              const SpeechServer& speech) {
+    auto environment = bus.environment();
+    environment.push_back("GSETTINGS_BACKEND=memory");
+    environment.push_back("SPEECHD_ADDRESS=unix_socket:" + speech.socket().string());
+    return environment;
+  }
+  testsupport::StartedProgram program_;
+};
+
+TEST_F(ScreenReaderDesktop, OrcaSaysTheSelectedRowsTheAnswerDoneAndTheError) {
+  if (::access("/usr/bin/orca", X_OK) != 0) GTEST_SKIP() << "Orca is not installed";
+  shelltest::serveChat(server, {"Orca ", "hears ", "this."}, "\U0001F9EA Orca");
+  SpeechServer speech(home.path() / "speech");
+  ASSERT_TRUE(speech.ready()) << "speech-dispatcher did not start";
+  Orca orca(bus, speech);
+  ASSERT_TRUE(orca.started());
+  // Orca takes its time on a loaded machine: each step waits until it has been said.
+  std::size_t from = 0;
+  auto says = [&](const std::string& what) {
+    std::string heard;
+    const bool said = pumpUntil(
+        [&] {
+          heard.clear();
+          for (const auto& s : speech.said()) heard += s + "\n";
+          const auto at = heard.find(what, from);
+          if (at == std::string::npos) return false;
+          from = at + what.size();
+          return true;
+        },
+        30s);
+    if (!said) ADD_FAILURE() << "Orca did not say \"" << what << "\"; it said:\n" << heard;
+    return said;
+  };
+  ASSERT_TRUE(says("Screen reader on"));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(says("Quillcast frame"));
+  const json tree = reader->tree();
+  const json* list = findElement(tree, "list");
+  ASSERT_TRUE(list) << listing(tree);
+  const auto rows = namesOf(*list, "list item");
+  ASSERT_GE(rows.size(), 3u);
+  keys->stroke(kDown);
+  EXPECT_TRUE(says(rows[1]));
+  keys->stroke(kDown);
+  EXPECT_TRUE(says(rows[2]));
+  keys->stroke(kUp);
+  EXPECT_TRUE(says(rows[1]));
+
+  ASSERT_TRUE(send("tell orca"));
+  EXPECT_TRUE(says("Answer complete"));
+  server.reply(testsupport::kChatPath,
+               {401, R"({"error":{"message":"Incorrect API key"}})", "application/json", {}});
+  keys->stroke(shelltest::Keyboard::kEscape);
+  ASSERT_TRUE(pumpUntil([&] { return chat().messages->empty(); }));
+  ASSERT_TRUE(send("again"));
+  EXPECT_TRUE(says(chat().error.get()));
+  closeProgram();
+
+  // The prompt editor's list, which has the keyboard itself.
+  ui::qt::ViewWidget* editor = open("PromptEditor");
+  ASSERT_NE(editor, nullptr);
+  const json editorTree = windowTree("Prompt Editor");
+  const json* presets = findElement(editorTree, "list");
+  ASSERT_TRUE(presets) << listing(editorTree);
+  const auto names = namesOf(*presets, "list item");
+  ASSERT_GE(names.size(), 2u);
+  ASSERT_TRUE(editor->host().focus(ui::Identity("promptEditor.list")));
+  EXPECT_TRUE(says("List with"));
+  keys->stroke(kDown);
+  EXPECT_TRUE(says(names[1]));
+  keys->stroke(kUp);
+  EXPECT_TRUE(says(names[0]));
+  std::cout << "What Orca said:\n";
+  for (const auto& s : speech.said()) std::cout << "  " << s << "\n";
+  windows.close("PromptEditor");
+  pumpFor(100ms);
 }
 
 }  // namespace

@@ -86,8 +86,13 @@ TEST(AccessibilityOffer, AnOfferLeftOpenTakesNoKeyTypedIntoThePanel) {
   ASSERT_TRUE(
       pumpUntil([&] { return processInFront(x) == static_cast<std::uint32_t>(::getpid()); }, 30s))
       << "the offer was not shown";
-  desktoptest::activate(x, editor.window());
-  ASSERT_TRUE(pumpUntil([&] { return desktoptest::activeWindow(x) == editor.window(); }));
+  // The editor in front again, also if the offer takes the keyboard back once it is drawn.
+  ASSERT_TRUE(pumpUntil([&] {
+    if (desktoptest::activeWindow(x) != editor.window()) desktoptest::activate(x, editor.window());
+    desktoptest::pumpFor(200ms);
+    return desktoptest::activeWindow(x) == editor.window();
+  })) << "active "
+      << desktoptest::activeWindow(x) << ", editor " << editor.window();
 
   auto& model = *app.delegate().coreAppModel;
   auto& panel = app.delegate().floatingPanel()->panel();

@@ -18,6 +18,7 @@
 #include "shell/Scenes.h"
 #include "shell/SettingView.h"
 #include "testsupport/ScopedHome.h"
+#include "testsupport/StartedPrograms.h"
 #include "ui/qt/ViewWidget.h"
 
 namespace {
@@ -96,9 +97,7 @@ TEST_F(KeyboardFocusDesktop, TabWalksTheSettingsWindowBothWaysAndSpaceTicksTheCh
   std::vector<std::string> backward;
   for (std::size_t i = 1; i < reading.size(); ++i) backward.push_back(tab(*view, true));
   EXPECT_EQ(backward, std::vector<std::string>(reading.rbegin() + 1, reading.rend()));
-  // Back in the recorder, which records: Escape ends that, and Shift+Tab goes round.
-  keyboard.stroke(shelltest::Keyboard::kEscape);
-  pumpFor(100ms);
+  // Back in the recorder, which records: Shift+Tab ends that and goes on round, as Tab would.
   EXPECT_EQ(tab(*view, true), reading.back());
 
   // Forward again to the check box, and Space ticks it.
@@ -141,7 +140,8 @@ TEST_F(KeyboardFocusDesktop, TabReachesThePromptEditorsControlsAndTheOnboardingB
 
   ui::qt::ViewWidget* onboarding = open("Onboarding");
   ASSERT_NE(onboarding, nullptr);
-  EXPECT_EQ(tab(*onboarding), "\"onboarding.continue\"");
+  // "Continue" has the keyboard from the start.
+  EXPECT_EQ(onboarding->host().focusedId(), std::optional<ui::Identity>("onboarding.continue"));
   desktoptest::Desktop::screenshot("onboarding-focus-continue");
   keyboard.stroke(' ');  // on to the second page
   EXPECT_TRUE(pumpUntil([&] {
@@ -149,6 +149,60 @@ TEST_F(KeyboardFocusDesktop, TabReachesThePromptEditorsControlsAndTheOnboardingB
            onboarding->host().dump().find("Shortcuts") != std::string::npos;
   }));
   windows.close("Onboarding");
+  pumpFor(100ms);
+}
+
+// Keys typed with xdotool, as a user types them.
+bool xdotoolKey(const std::string& keys) {
+  return testsupport::runCommand("xdotool key --clearmodifiers " + keys) == 0;
+}
+
+TEST_F(KeyboardFocusDesktop, EscapeAndCtrlWCloseTheWindowsWhenNothingInsideTakesTheKey) {
+  auto closes = [&](const std::string& name, const std::string& keys) {
+    ui::qt::ViewWidget* view = open(name);
+    if (!view) return false;
+    if (!xdotoolKey(keys)) return false;
+    return pumpUntil([&] { return !windows.isOpen(name); }, 5s);
+  };
+  EXPECT_TRUE(closes("Settings", "Escape"));
+  EXPECT_TRUE(closes("Settings", "ctrl+w"));
+  EXPECT_TRUE(closes("PromptEditor", "Escape"));
+  EXPECT_TRUE(closes("PromptEditor", "ctrl+w"));
+  EXPECT_TRUE(closes("Onboarding", "ctrl+w"));
+
+  // The recorder takes Escape while it records: the window stays, and the next one closes it.
+  ui::qt::ViewWidget* settings = open("Settings");
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(settings->host().focus(ui::Identity::pair("HotKeys.Recorder", "showFloatingPanel")));
+  pumpFor(200ms);
+  ASSERT_TRUE(xdotoolKey("Escape"));
+  pumpFor(500ms);
+  EXPECT_TRUE(windows.isOpen("Settings"));
+  ASSERT_TRUE(xdotoolKey("Escape"));
+  EXPECT_TRUE(pumpUntil([&] { return !windows.isOpen("Settings"); }, 5s));
+
+  // A field of the prompt editor keeps its text and the window closes.
+  ui::qt::ViewWidget* editor = open("PromptEditor");
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->host().focus(ui::Identity("editor.name")));
+  pumpFor(200ms);
+  ASSERT_TRUE(xdotoolKey("Escape"));
+  EXPECT_TRUE(pumpUntil([&] { return !windows.isOpen("PromptEditor"); }, 5s));
+}
+
+TEST_F(KeyboardFocusDesktop, OnboardingContinuesOnReturnWhereverTheKeyboardIs) {
+  ui::qt::ViewWidget* onboarding = open("Onboarding");
+  ASSERT_NE(onboarding, nullptr);
+  ASSERT_TRUE(xdotoolKey("Return"));
+  EXPECT_TRUE(
+      pumpUntil([&] { return onboarding->host().dump().find("Shortcuts") != std::string::npos; }));
+  desktoptest::Desktop::screenshot("onboarding-return-second-page");
+  // With nothing focused, Return still presses "Continue": the window closes for Settings.
+  onboarding->host().clearFocus();
+  ASSERT_TRUE(xdotoolKey("Return"));
+  EXPECT_TRUE(pumpUntil([&] { return !windows.isOpen("Onboarding"); }, 5s));
+  EXPECT_TRUE(pumpUntil([&] { return windows.isOpen("Settings"); }, 5s));
+  windows.close("Settings");
   pumpFor(100ms);
 }
 

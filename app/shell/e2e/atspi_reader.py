@@ -10,6 +10,13 @@ the answers.
                                 text, children
   do PID ROLE NAME ACTION       runs the action of the first element with that role and name
   focus-events                  from now on, tells each element that takes the focus
+  events TYPE...                from now on, tells each event of these types (as pyatspi names
+                                them, "object:active-descendant-changed"): its source's role and
+                                name, detail1 and, when it points at an element, that element's
+  read PID PREFIX               reads the first text element whose text starts with PREFIX line
+                                by line, as a screen reader reads on, to its end
+  warnings                      the warnings libatspi logged since the last ask (a signal it
+                                could not take, "dbind")
 """
 import json
 import sys
@@ -79,6 +86,65 @@ def find(acc, role, name, depth=0):
     return None
 
 
+WARNINGS = []
+
+
+def on_log(domain, level, message, _data=None):
+    WARNINGS.append("%s: %s" % (domain, message))
+
+
+for log_domain in ("dbind", "atspi"):
+    GLib.log_set_handler(log_domain, GLib.LogLevelFlags.LEVEL_WARNING
+                         | GLib.LogLevelFlags.LEVEL_CRITICAL, on_log, None)
+
+
+def name_of(acc):
+    try:
+        return {"role": acc.getRoleName(), "name": acc.name or ""}
+    except Exception:  # gone already
+        return {"role": "", "name": ""}
+
+
+def on_event(event):
+    told = {"event": event.type, "detail1": event.detail1}
+    told.update(name_of(event.source))
+    if isinstance(event.any_data, pyatspi.Accessible):
+        child = name_of(event.any_data)
+        told["child role"] = child["role"]
+        told["child name"] = child["name"]
+    say(told)
+
+
+def find_text(acc, prefix, depth=0):
+    if acc is None or depth > MAX_DEPTH:
+        return None
+    try:
+        text = acc.queryText()
+        if text.getText(0, len(prefix)) == prefix:
+            return acc
+    except NotImplementedError:
+        pass
+    for i in range(acc.childCount):
+        found = find_text(acc.getChildAtIndex(i), prefix, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def read_lines(acc):
+    """The text line by line from its start, each line asked at the offset after the last."""
+    text = acc.queryText()
+    count = text.characterCount
+    lines, offset = [], 0
+    while offset < count and len(lines) < 100000:
+        line, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
+        if end <= offset:
+            break
+        lines.append(line)
+        offset = end
+    return {"ok": True, "count": count, "lines": lines, "end": offset}
+
+
 def on_focus(event):
     if not event.detail1:
         return
@@ -120,6 +186,19 @@ def run(words):
     elif command == "focus-events":
         pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
         say({"ok": True})
+    elif command == "events":
+        for kind in words[1:]:
+            pyatspi.Registry.registerEventListener(on_event, kind)
+        say({"ok": True})
+    elif command == "read":
+        app = application(int(words[1]))
+        if app is not None:
+            app.clear_cache()
+        target = find_text(app, words[2])
+        say(read_lines(target) if target is not None else {"ok": False, "why": "no such text"})
+    elif command == "warnings":
+        say({"ok": True, "warnings": WARNINGS[:]})
+        del WARNINGS[:]
     else:
         say({"ok": False, "why": "unknown command"})
 

@@ -14,6 +14,7 @@ namespace {
 constexpr double kHeadingFontSize = 36;
 constexpr double kRowTextLeading = 20;
 constexpr double kButtonHorizontalPadding = 90;
+constexpr const char* kContinueFocus = "onboarding.continue";
 constexpr double kLargeTitleSize = 26;  // the symbols' size, so the Ctrl cap matches them
 
 // The keys of the key page stand in one column, as wide as the widest row's keys, so that the
@@ -293,6 +294,9 @@ ui::AnyView OnboardingView::body(ui::BuildContext& context) const {
   }
 
   auto keyColumnWidth = context.state<double>(0.0);
+  // "Continue" has the keyboard from the start, and Return presses it wherever the focus is:
+  // it is the window's default button.
+  auto focus = context.state<std::optional<ui::Identity>>(ui::Identity(kContinueFocus));
   std::vector<ui::AnyView> rows;
   PanelAccess access{HotKeys::Shortcut(HotKeys::Key::space,
                                        HotKeys::ModifierFlags(HotKeys::ModifierFlags::option)),
@@ -335,11 +339,17 @@ ui::AnyView OnboardingView::body(ui::BuildContext& context) const {
            StyledButton(
                RoundedRectangleButtonStyle{}, next,
                ui::AnyView(ui::Text::verbatim("Continue")).foregroundColor(ui::Color::white()))
-               .focusable("onboarding.continue")
+               .focusable(kContinueFocus)
+               .focused(focus.binding(), ui::Identity(kContinueFocus))
                .accessibilityIdentifier("onboarding.continue")
                .padding(ui::EdgeSet::horizontal(), kButtonHorizontalPadding)})
           .frame(ui::FrameBounds{.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity});
-  return ui::VStack({std::move(content), ui::Spacer(50)});
+  return ui::VStack({std::move(content), ui::Spacer(50)})
+      .onKeyPress([next](const ui::KeyEvent& event) {
+        if (event.key != ui::Key::enter || !event.modifiers.none()) return false;
+        next();
+        return true;
+      });
 }
 
 }  // namespace shell

@@ -230,12 +230,11 @@ TEST_F(SettingViewTests, TabReachesEveryControlInReadingOrderAndShiftTabGoesBack
   EXPECT_EQ(forward, reading);
   for (std::size_t i = 1; i < reading.size(); ++i) backward.push_back(step(true));
   EXPECT_EQ(backward, std::vector<std::string>(reading.rbegin() + 1, reading.rend()));
-  // The recorder records while it has the focus, Shift+Tab too; Escape ends that, and the
-  // focus goes round.
-  EXPECT_EQ(step(true), reading.front());
-  host->keyPressed(ui::KeyEvent::of(ui::Key::escape));
+  // The recorder records while it has the focus; Shift+Tab ends that and goes back, as Tab
+  // goes on: the focus goes round.
   EXPECT_EQ(step(true), reading.back());
   EXPECT_EQ(step(false), reading.front());
+  EXPECT_EQ(step(false), reading[1]);
   // Space and Return work what has the focus.
   host->focus(settingIds::kUseCopyHack);
   EXPECT_TRUE(host->keyPressed(ui::KeyEvent::typing(" ")));

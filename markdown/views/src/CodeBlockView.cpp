@@ -119,7 +119,9 @@ ui::AnyView CodeBlockCopyButton::body(ui::BuildContext& context) const {
       ui::HStack(ui::VAlign::center, std::nullopt,
                  {ui::SystemImage(copied ? "checkmark" : "doc.on.doc"),
                   ui::AnyView(ui::Text::localized(copied ? "Copied" : "Copy code"))});
+  // Reached by Tab like a link of the answer; a click leaves the keyboard where it is.
   return ui::Button(std::move(copy), std::move(label))
+      .focusable()
       .fixedSize()
       .accessibilityIdentifier("copy-code");
 }

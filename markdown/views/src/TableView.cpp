@@ -88,6 +88,8 @@ class MeasuredOnly final : public ui::detail::Modifier {
   void transformPreferences(ui::detail::Node&, ui::PreferenceValues& values) const override {
     values = ui::PreferenceValues();
   }
+  // Nor is it there for focus or a screen reader: the table reads once.
+  bool showsChild(const ui::detail::Node&, const ui::detail::Node&) const override { return false; }
 };
 
 // A cell styled as the table styles it, one word a line: its ideal width is the least the
@@ -253,6 +255,8 @@ ui::AnyView TableCell(int row, int column, const std::vector<Inline>& inlines) {
   else
     content = InlineText(inlines);
   return ApplyBlockStyle(tableCellSlot(), TableCellConfiguration{row, column, {content}})
+      .accessibility(
+          {.role = ui::AccessibilityRole::tableCell, .cell = ui::TableCellPosition{row, column}})
       .transformAnchorPreference<TableCellBoundsPreference>(
           [row, column](TableCellBoundsPreference::Value& value, const ui::Anchor& bounds) {
             value[{row, column}] = bounds;
@@ -285,6 +289,7 @@ ui::AnyView TableView::body(ui::BuildContext& context) const {
     };
   };
   return ui::CustomLayout(std::make_shared<TableLayout>(rows, alignments_, w), std::move(cells))
+      .accessibilityRole(ui::AccessibilityRole::table)
       .padding(w)
       .backgroundPreferenceValue<TableCellBoundsPreference>(layer(false))
       .overlayPreferenceValue<TableCellBoundsPreference>(layer(true));

@@ -235,6 +235,10 @@ void Panel::setTitle(const std::string& title) {
   impl_->widget->setWindowTitle(QString::fromStdString(title));
 }
 
+void Panel::setAccessibleName(const std::string& name) {
+  impl_->widget->setAccessibleName(QString::fromStdString(name));
+}
+
 std::string Panel::title() const {
   return impl_->widget->windowTitle().toStdString();
 }

@@ -1,6 +1,7 @@
 #include "appkit/Window.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -86,6 +87,26 @@ class WorkAreaKeeper : public QObject {
   ui::Size wantedMinimum_;
 };
 
+// A titled window closes on Escape and on Ctrl+W, as the desktop's settings and editor windows
+// do, when nothing inside took the key (a recorder that records, an open list, a field's own
+// use of it).
+class ClosingWindow final : public QWidget {
+ public:
+  ClosingWindow() : QWidget(nullptr, Qt::Window) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) ||
+        (event->key() == Qt::Key_W && modifiers == Qt::ControlModifier)) {
+      event->accept();
+      close();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+};
+
 }  // namespace
 
 struct Window::Impl {
@@ -98,7 +119,7 @@ struct Window::Impl {
 
 Window::Window(std::string name, const WindowDescription& description)
     : name_(std::move(name)), impl_(std::make_unique<Impl>()) {
-  auto* widget = new QWidget(nullptr, Qt::Window);
+  auto* widget = new ClosingWindow();
   widget->setAttribute(Qt::WA_DeleteOnClose);
   widget->setWindowTitle(QString::fromStdString(description.title));
   impl_->wantedMinimum = description.minimumSize;

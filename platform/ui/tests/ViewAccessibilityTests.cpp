@@ -150,3 +150,107 @@ TEST(ViewAccessibility, ElementsGoWithTheirViewsAndALazyStackListsOnlyWhatItMade
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+using testing::Host;
+using testing::T;
+
+AnyView Rows(int selected) {
+  std::vector<AnyView> rows;
+  for (int i = 0; i < 3; ++i)
+    rows.push_back(HStack({T("Row " + std::to_string(i))})
+                       .accessibilityRole(AccessibilityRole::listItem)
+                       .accessibilitySelected(i == selected));
+  return VStack(std::move(rows)).accessibilityRole(AccessibilityRole::list);
+}
+
+std::vector<std::pair<std::string, bool>> selections(const ViewHost& host) {
+  std::vector<std::pair<std::string, bool>> out;
+  for (const auto& s : host.accessibilitySelectionsOfLastFrame())
+    out.emplace_back(s.row.describe().name, s.appeared);
+  return out;
+}
+
+TEST(ViewAccessibility, ARowThatBecomesTheSelectedOneIsToldForItsFrame) {
+  Host h(Rows(0));
+  using Told = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(selections(h.host), (Told{{"Row 0", true}})) << "came selected";
+  h.host.setRoot(Rows(2));
+  h.host.update();
+  EXPECT_EQ(selections(h.host), (Told{{"Row 2", false}}));
+  h.host.setRoot(Rows(2));
+  h.host.update();
+  EXPECT_EQ(selections(h.host), Told{}) << "a frame that moved nothing tells nothing";
+  h.host.setRoot(Rows(-1));
+  h.host.update();
+  EXPECT_EQ(selections(h.host), Told{}) << "none selected: nothing to tell";
+}
+
+TEST(ViewAccessibility, AnAnnouncementIsSaidWhenANewOneComesNotWhenTheViewAppears) {
+  std::vector<std::string> said;
+  auto window = [](Announcement a) { return T("panel").accessibilityAnnouncement(std::move(a)); };
+  Host h(window({3, "standing"}));
+  h.host.setAccessibilityAnnouncementHandler([&](const std::string& m) { said.push_back(m); });
+  h.host.setRoot(window({3, "standing"}));
+  h.host.update();
+  h.host.setRoot(window({4, "Answer complete"}));
+  h.host.update();
+  h.host.setRoot(window({5, "Answer complete"}));
+  h.host.update();
+  h.host.setRoot(window({5, "Answer complete"}));
+  h.host.update();
+  EXPECT_EQ(said, (std::vector<std::string>{"Answer complete", "Answer complete"}));
+}
+
+TEST(ViewAccessibility, TabReachesEachLinkOfATextAndControlsKnownByNoName) {
+  AttributeContainer one, two;
+  one.link = foundation::URL::parse("https://example.org/one");
+  two.link = foundation::URL::parse("https://example.org/two");
+  AttributedString paragraph("See ");
+  paragraph.append("one", one);
+  paragraph.append(" and ");
+  paragraph.append("two", two);
+  std::vector<std::string> opened;
+  int copied = 0, moves = 0;
+  Host h(VStack({Button([] {}, T("First")).focusable("first"),
+                 AnyView(Text::attributed(paragraph)).font(Font::system(10)),
+                 Button([&] { ++copied; }, T("Copy")).focusable()})
+             .environment<OpenURLKey>(OpenURLAction(
+                 [&](const foundation::URL& url) { opened.push_back(url.absoluteString()); })),
+         {400, {}});
+  h.host.setAccessibilityFocusHandler([&] { ++moves; });
+  auto focused = [&] {
+    const auto e = h.host.focusedAccessibleElement();
+    const auto d = e.describe();
+    EXPECT_TRUE(d.focused) << d.name;
+    return roleName(d.role) + " " + d.name;
+  };
+  auto tab = [&](bool back = false) {
+    KeyEvent k = KeyEvent::of(Key::tab);
+    k.modifiers.shift = back;
+    EXPECT_TRUE(h.host.keyPressed(k));
+    h.host.update();
+    return focused();
+  };
+  h.host.focus("first");
+  EXPECT_EQ(tab(), "link one");
+  EXPECT_EQ(tab(), "link two");
+  EXPECT_TRUE(h.host.keyPressed(KeyEvent::of(Key::enter)));
+  EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/two"});
+  EXPECT_EQ(tab(), "button Copy");
+  EXPECT_TRUE(h.host.keyPressed(KeyEvent::of(Key::space)));
+  EXPECT_EQ(copied, 1);
+  EXPECT_EQ(tab(true), "link two");
+  EXPECT_EQ(tab(true), "link one");
+  EXPECT_EQ(tab(true), "button First");
+  EXPECT_EQ(moves, 7);
+  // A click opens a link or presses the button and leaves the keyboard where it is.
+  const Rect copy = *h.host.accessibleRoot().children()[2].frame();
+  h.click({copy.midX(), copy.midY()});
+  EXPECT_EQ(copied, 2);
+  EXPECT_EQ(h.host.focusedId(), std::optional<Identity>(Identity("first")));
+}
+
+}  // namespace
+}  // namespace ui

@@ -13,6 +13,7 @@ class AppKitPanelWindow final : public PanelWindow {
   explicit AppKitPanelWindow(ui::Rect contentRect);
 
   void setTitle(const std::string& title) override { panel_.setTitle(title); }
+  void setAccessibleName(const std::string& name) override { panel_.setAccessibleName(name); }
   void setContent(ui::AnyView content) override { panel_.setContent(std::move(content)); }
   void setMinimumSize(ui::Size size) override { panel_.setMinimumSize(size); }
   ui::Rect frame() const override { return panel_.frame(); }

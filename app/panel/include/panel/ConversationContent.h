@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/DataModel.h"
@@ -16,6 +18,9 @@ inline constexpr std::string_view kUserAvatar = "\U0001F600";
 // The error line's identity, for scrolling it into view.
 inline constexpr std::string_view kErrorLineId = "error";
 
+// What a screen reader says when an answer has come whole.
+inline constexpr std::string_view kAnswerCompleteAnnouncement = "Answer complete";
+
 // What the middle of the panel shows under the error line, by precedence.
 enum class ConversationContent { fillInForm, history, messages, presetsOnly, hintAndPresets };
 
@@ -29,6 +34,10 @@ struct ConversationInputs {
 };
 ConversationContent chooseConversationContent(const ConversationInputs& in);
 ConversationContent chooseConversationContent(const core::DataModel& model);
+
+// What a screen reader is told when a request ended (`requestEnded`) or an error came: the
+// error, else that the answer is complete, unless Escape stopped it; nothing otherwise.
+std::optional<std::string> requestAnnouncement(const core::DataModel& model, bool requestEnded);
 
 // Where a message stands: the answer left, the user's turn right, the system prompt centred;
 // an unknown role draws an empty row.

@@ -11,6 +11,9 @@
 namespace panel {
 
 inline constexpr const char* kPanelTitle = "Quillcast Floating";
+// The panel shows no title: a screen reader calls it by the name the user knows it by, the
+// program's, which the tray and the settings give it too ("Open Quillcast").
+inline constexpr const char* kPanelAccessibleName = "Quillcast";
 inline constexpr const char* kSavedFrameName = "savedFrame";
 // Asked for at creation; the content's own minimum height wins.
 inline constexpr double kPanelWidth = 612;

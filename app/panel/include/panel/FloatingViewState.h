@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "foundation/ObservableObject.h"
 #include "foundation/UserDefaults.h"
 #include "panel/PanelSettings.h"
 #include "ui/Identity.h"
+#include "ui/View.h"
 
 namespace panel {
 
@@ -25,6 +27,10 @@ class FloatingViewState : public foundation::ObservableObject {
   // The control with the keyboard: the input line or a fill-in field. Setting it moves the
   // focus there as soon as that control is on screen.
   foundation::Published<std::optional<ui::Identity>> focusField{this, std::nullopt};
+  // The last thing a screen reader was asked to say (an answer done, an error).
+  foundation::Published<ui::Announcement> announcement{this, {}};
+
+  void announce(std::string message);
 
   // Takes the stored values again (when a message row comes on screen).
   void loadStored();

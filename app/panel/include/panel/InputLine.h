@@ -26,7 +26,8 @@ inline bool consumesKey(InputKeyResult result) {
   return result == InputKeyResult::consumed;
 }
 
-// Up and Down move the model's selection and still move the caret; Escape steps back;
+// Up and Down move the selection of the list that shows (the saved chats' alone while they show;
+// none while a conversation shows) and still move the caret; Escape steps back;
 // Return sends, Shift+Return breaks the line. Ctrl+Return is the window's accept command and
 // passes through untouched.
 InputKeyResult routeInputLineKey(const ui::KeyEvent& event, core::DataModel& model);

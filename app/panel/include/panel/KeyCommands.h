@@ -6,6 +6,7 @@
 #include "panel/AnswerActions.h"
 #include "panel/FloatingViewState.h"
 #include "ui/Input.h"
+#include "ui/ScrollView.h"
 
 namespace panel {
 
@@ -25,6 +26,13 @@ enum class PanelCommand {
 };
 
 std::optional<PanelCommand> panelCommandForKey(const ui::KeyEvent& event);
+
+// Keys that scroll the conversation wherever the keyboard is in the panel (the input line keeps
+// Home, End and the arrows for its text): Page Up and Page Down by a page, Ctrl+Home and
+// Ctrl+End to its top and its end.
+enum class ConversationScroll { pageUp, pageDown, top, end };
+std::optional<ConversationScroll> conversationScrollForKey(const ui::KeyEvent& event);
+void scrollConversation(const ui::ScrollViewProxy& scroller, ConversationScroll scroll);
 
 // Runs the commands against the model, the panel content's state and the answer actions.
 class PanelCommands {

@@ -24,9 +24,10 @@ inline double rowOpacity(int row, int selected, int hovered) {
   return 0;
 }
 
-// Row identities, for scrolling a row into view.
+// Row identities, for scrolling a row into view. Apart from the messages' (their positions):
+// a selection moved while a conversation shows must find no row there.
 inline ui::Identity presetRowId(int index) {
-  return ui::Identity(index);
+  return ui::Identity::pair("preset", index);
 }
 inline ui::Identity historyRowId(int position) {
   return ui::Identity("h" + std::to_string(position));
@@ -44,6 +45,8 @@ void doubleTapTypedCommandRow(core::DataModel& model);
 void tapPresetRow(core::DataModel& model, int index);
 void doubleTapPresetRow(core::DataModel& model, int index);
 void tapHistoryRow(core::DataModel& model, int position);
+// Up (-1) or Down (1) in the saved chats, as far as their ends; the presets stay as they are.
+void stepHistorySelection(core::DataModel& model, int step);
 void doubleTapHistoryRow(core::DataModel& model, int position);
 
 }  // namespace panel

@@ -17,6 +17,8 @@ class PanelWindow {
   virtual ~PanelWindow() = default;
 
   virtual void setTitle(const std::string& title) = 0;
+  // What a screen reader calls the window; the title where this does nothing.
+  virtual void setAccessibleName(const std::string&) {}
   virtual void setContent(ui::AnyView content) = 0;
   virtual void setMinimumSize(ui::Size size) = 0;
   virtual ui::Rect frame() const = 0;

@@ -35,6 +35,8 @@ class Panel {
 
   void setTitle(const std::string& title);  // not shown; the window's name for the desktop
   std::string title() const;
+  // What a screen reader calls it (the title when none is given).
+  void setAccessibleName(const std::string& name);
   void setContent(ui::AnyView content);
   void setMinimumSize(ui::Size size);
 

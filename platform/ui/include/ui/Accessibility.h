@@ -30,6 +30,10 @@ enum class AccessibilityRole {
   listItem,
   link,
   image,
+  // A table and its rows and cells: a reader reads the cells by row and column.
+  table,
+  tableRow,
+  tableCell,
   // A text read whole, given by the view (a message), not gathered from what it draws.
   text,
   // A backend widget (a text field, a picker), which describes itself.
@@ -41,6 +45,12 @@ enum class AccessibilityRole {
 // holds (a row's buttons, a Markdown item's links).
 bool isLeafRole(AccessibilityRole role);
 
+// Where a cell stands in its table.
+struct TableCellPosition {
+  int row = 0, column = 0;
+  bool operator==(const TableCellPosition&) const = default;
+};
+
 // What the views and the layer's controls say of an element. A view wrapped in several
 // accessibility modifiers takes the outermost value of each.
 struct AccessibilityTraits {
@@ -50,6 +60,7 @@ struct AccessibilityTraits {
   std::optional<std::string> value = {};
   std::optional<int> headingLevel = {};
   std::optional<bool> checked = {}, selected = {};
+  std::optional<TableCellPosition> cell = {};
   // The whole text of a text element, made only when a reader reads it.
   std::function<std::string()> text = {};
   std::function<void()> action = {};
@@ -66,9 +77,12 @@ struct AccessibilityDescription {
   std::string name, value;
   int headingLevel = 0;
   std::optional<bool> checked, selected;
+  std::optional<TableCellPosition> cell;
   bool focusable = false, focused = false, enabled = true, actionable = false;
   // It has a text to read whole (see AccessibleElement::text).
   bool hasText = false;
+  // A text (a paragraph) whose links are listed inside it: its name is its whole text.
+  bool hasLinks = false;
   bool operator==(const AccessibilityDescription& other) const;
 };
 

@@ -34,6 +34,11 @@ class ScrollViewProxy {
  public:
   explicit ScrollViewProxy(std::weak_ptr<detail::NodeHandle> reader) : reader_(std::move(reader)) {}
   void scrollTo(Identity id, std::optional<UnitPoint> anchor = std::nullopt) const;
+  // Scrolls the first vertical scroll view inside by `pages` of what it shows (negative: up),
+  // keeping a line of the last page in view, or to its top or its end.
+  void scrollByPages(double pages) const;
+  void scrollToTop() const;
+  void scrollToEnd() const;
 
  private:
   std::weak_ptr<detail::NodeHandle> reader_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,14 @@ enum class ButtonStyle;
 enum class SymbolRenderingMode;
 enum class ImageScale;
 enum class TextSelectability;
+
+// A message for a screen reader to say; a new serial makes a new announcement, also of the same
+// words.
+struct Announcement {
+  std::uint64_t serial = 0;
+  std::string message;
+  bool operator==(const Announcement&) const = default;
+};
 
 // An immutable description of part of the screen. A composite view computes its body from
 // its environment and state; the layer's own primitives lay out and draw.
@@ -196,6 +205,8 @@ class AnyView {
   // where the row already stands changes nothing. A click on a row still reaches it.
   AnyView onMove(std::function<void(const std::set<int>& offsets, int destination)> perform) const;
   AnyView focusable(Identity focusId) const;
+  // Focusable by an identity of its own, for a control nothing focuses by name.
+  AnyView focusable() const;
   // Keeps `binding` equal to `equals` while the focus is inside this view (and clears it
   // when the focus leaves); setting it to `equals` moves the focus here, to nothing clears it.
   AnyView focused(Binding<std::optional<Identity>> binding, Identity equals) const;
@@ -221,6 +232,9 @@ class AnyView {
   // What pressing the element does, for a view that is pressed in its own way.
   AnyView accessibilityAction(std::function<void()> action) const;
   AnyView accessibilityHidden(bool hidden = true) const;
+  // Has a screen reader say the announcement's message (politely, once) whenever its serial
+  // changes; what stands when the view first appears is not said.
+  AnyView accessibilityAnnouncement(Announcement announcement) const;
   AnyView accessibility(AccessibilityTraits traits) const;
   AnyView disabled(bool isDisabled) const;
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/DisplayList.h"
 #include "ui/Environment.h"
@@ -63,6 +64,15 @@ class ViewHost {
   AccessibleElement accessibleRoot() const;
   AccessibleElement focusedAccessibleElement() const;
   void setAccessibilityFocusHandler(std::function<void()> handler);
+  // Messages the views ask a screen reader to say (`.accessibilityAnnouncement`).
+  void setAccessibilityAnnouncementHandler(std::function<void(const std::string&)> handler);
+  // The rows (`.accessibilitySelected`) that became the selected ones in the last frame;
+  // `appeared`: the row came selected, rather than turned so.
+  struct AccessibilitySelection {
+    AccessibleElement row;
+    bool appeared = false;
+  };
+  std::vector<AccessibilitySelection> accessibilitySelectionsOfLastFrame() const;
   std::string accessibilityDump() const;
 
   // Raw input, window coordinates. A press elsewhere than on selectable text clears the

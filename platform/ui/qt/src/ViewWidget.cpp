@@ -100,6 +100,9 @@ ViewWidget::ViewWidget(AnyView root, QWidget* parent)
   host_->setAccessibilityFocusHandler([this] {
     if (QAccessible::isActive()) accessibleTree().focusMoved();
   });
+  host_->setAccessibilityAnnouncementHandler([this](const std::string& message) {
+    if (QAccessible::isActive()) accessibleTree().announce(message);
+  });
   applyEnvironment();
   scheduleFrame();
 }
@@ -107,6 +110,7 @@ ViewWidget::ViewWidget(AnyView root, QWidget* parent)
 ViewWidget::~ViewWidget() {
   host_->setNeedsUpdateHandler({});
   host_->setAccessibilityFocusHandler({});
+  host_->setAccessibilityAnnouncementHandler({});
   accessible_.reset();
   host_.reset();  // hosted widgets go while this widget still stands
 }
@@ -185,7 +189,7 @@ void ViewWidget::runFrame() {
   host_->setProposal(ProposedSize{double(width()), double(height())});
   const int passes = host_->update();
   inFrame_ = false;
-  if (passes > 0 && accessible_ && QAccessible::isActive()) accessible_->frameSettled();
+  if (passes > 0 && QAccessible::isActive()) accessibleTree().frameSettled();
   // Measuring the narrowest size lays out the tree twice more, text at no width: only a window
   // of its own takes it as its minimum.
   if (isWindow()) {

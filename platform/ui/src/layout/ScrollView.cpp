@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -244,7 +245,44 @@ void watchViewport(Node& watcher) {
   watchers.push_back(watcher.handle());
 }
 
+namespace {
+
+// The first scroll view that scrolls vertically inside `within`.
+Node* verticalScrollView(Node& within) {
+  if (auto* v = dynamic_cast<const ScrollViewView*>(within.primitive()); v && v->vertical())
+    return &within;
+  for (const auto& c : within.children())
+    if (Node* found = verticalScrollView(*c)) return found;
+  return nullptr;
+}
+
+// Part of a page that stays in view when paging: about two lines of text.
+constexpr double kPageOverlap = 40;
+
+void scrollReaderBy(const std::weak_ptr<NodeHandle>& reader, double pages,
+                    std::optional<bool> toEnd) {
+  auto handle = reader.lock();
+  if (!handle || !handle->node) return;
+  Node* view = verticalScrollView(*handle->node);
+  if (!view) return;
+  const double shown = view->size().height;
+  const double by = toEnd ? (*toEnd ? 1 : -1) * std::numeric_limits<double>::max() / 4
+                          : pages * std::max(shown / 2, shown - kPageOverlap);
+  view->primitive()->scroll(*view, 0, by);
+}
+
+}  // namespace
 }  // namespace detail
+
+void ScrollViewProxy::scrollByPages(double pages) const {
+  detail::scrollReaderBy(reader_, pages, std::nullopt);
+}
+void ScrollViewProxy::scrollToTop() const {
+  detail::scrollReaderBy(reader_, 0, false);
+}
+void ScrollViewProxy::scrollToEnd() const {
+  detail::scrollReaderBy(reader_, 0, true);
+}
 
 void ScrollViewProxy::scrollTo(Identity id, std::optional<UnitPoint> anchor) const {
   auto handle = reader_.lock();

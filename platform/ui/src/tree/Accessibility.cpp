@@ -64,6 +64,7 @@ void merge(AccessibilityTraits& into, AccessibilityTraits t, bool explicitly) {
   if (!into.headingLevel && t.headingLevel) into.headingLevel = t.headingLevel;
   if (!into.checked && t.checked) into.checked = t.checked;
   if (!into.selected && t.selected) into.selected = t.selected;
+  if (!into.cell && t.cell) into.cell = t.cell;
   if (!into.text && t.text) into.text = std::move(t.text);
   if (!into.action && t.action) into.action = std::move(t.action);
   into.actionable = into.actionable || t.actionable;
@@ -115,7 +116,9 @@ void gatherText(const Node& n, std::string& out) {
     if (c.traits.hidden || c.traits.actionable) continue;
     if (c.traits.label) {
       if (c.traits.label->empty()) continue;
-      if (!out.empty()) out += ' ';
+      // Texts read one after the other, a space between them (not two: a saved chat's title
+      // is cut after its emoji, the rest keeping its space).
+      if (!out.empty() && out.back() != ' ' && c.traits.label->front() != ' ') out += ' ';
       out += *c.traits.label;
       continue;
     }
@@ -151,12 +154,15 @@ bool isLeafRole(AccessibilityRole role) {
     case AccessibilityRole::heading:
     case AccessibilityRole::link:
     case AccessibilityRole::image:
+    case AccessibilityRole::tableCell:
     case AccessibilityRole::hostedWidget:
       return true;
     case AccessibilityRole::none:
     case AccessibilityRole::group:
     case AccessibilityRole::list:
     case AccessibilityRole::listItem:
+    case AccessibilityRole::table:
+    case AccessibilityRole::tableRow:
     case AccessibilityRole::text:
       break;
   }
@@ -187,6 +193,12 @@ std::string roleName(AccessibilityRole role) {
       return "link";
     case AccessibilityRole::image:
       return "image";
+    case AccessibilityRole::table:
+      return "table";
+    case AccessibilityRole::tableRow:
+      return "row";
+    case AccessibilityRole::tableCell:
+      return "cell";
     case AccessibilityRole::text:
       return "text";
     case AccessibilityRole::hostedWidget:
@@ -197,9 +209,9 @@ std::string roleName(AccessibilityRole role) {
 
 bool AccessibilityDescription::operator==(const AccessibilityDescription& o) const {
   return role == o.role && name == o.name && value == o.value && headingLevel == o.headingLevel &&
-         checked == o.checked && selected == o.selected && focusable == o.focusable &&
-         focused == o.focused && enabled == o.enabled && actionable == o.actionable &&
-         hasText == o.hasText;
+         checked == o.checked && selected == o.selected && cell == o.cell &&
+         focusable == o.focusable && focused == o.focused && enabled == o.enabled &&
+         actionable == o.actionable && hasText == o.hasText && hasLinks == o.hasLinks;
 }
 
 AccessibleElement AccessibleElement::make(Node& top, std::optional<std::string> inheritedLabel,
@@ -252,6 +264,11 @@ AccessibilityDescription AccessibleElement::describe() const {
       d.role = AccessibilityRole::link;
       d.name = links[std::size_t(part_)].name;
       d.actionable = true;
+      if (c.bottom->primitive()->focusId(*c.bottom)) {
+        d.focusable = true;
+        d.focused = n->host().focusedNode() == c.bottom &&
+                    c.bottom->primitive()->focusedPart(*c.bottom) == part_;
+      }
     }
     return d;
   }
@@ -266,7 +283,10 @@ AccessibilityDescription AccessibleElement::describe() const {
   d.headingLevel = c.traits.headingLevel.value_or(0);
   d.checked = c.traits.checked;
   d.selected = c.traits.selected;
+  d.cell = c.traits.cell;
   d.hasText = bool(c.traits.text);
+  d.hasLinks = d.role == AccessibilityRole::staticText && c.bottom->primitive() &&
+               !c.bottom->primitive()->accessibleLinks(*c.bottom).empty();
   d.actionable = c.traits.actionable;
   d.enabled = c.bottom->environment().get<IsEnabledKey>();
   if (Node* f = focusNodeOf(c)) {
@@ -344,8 +364,15 @@ bool AccessibleElement::perform() const {
 
 bool AccessibleElement::focus() const {
   Node* n = node();
-  if (!n || root_ || part_ >= 0) return false;
-  Node* f = focusNodeOf(chainFrom(*n));
+  if (!n || root_) return false;
+  const Chain c = chainFrom(*n);
+  if (part_ >= 0) {
+    const auto id = focusIdOf(*c.bottom);
+    if (!id) return false;
+    n->host().requestFocus(*id);
+    return c.bottom->primitive()->focusPart(*c.bottom, part_);
+  }
+  Node* f = focusNodeOf(c);
   if (!f) return false;
   n->host().requestFocus(*focusIdOf(*f));
   return true;
@@ -375,6 +402,12 @@ AccessibleElement accessibleElementAt(Node& node) {
   collect(*top, pending, inside);
   if (!inside.empty()) return inside.front();
   return AccessibleElement::make(*top, std::nullopt).parent();
+}
+
+AccessibleElement accessiblePartAt(Node& node, int part) {
+  Node* top = chainTop(&node);
+  if (!isElement(chainFrom(*top), false)) return accessibleElementAt(node);
+  return AccessibleElement::make(*top, std::nullopt, part);
 }
 
 }  // namespace detail

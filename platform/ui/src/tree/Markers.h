@@ -13,6 +13,8 @@ namespace ui::detail {
 // The element a node belongs to (a focused control's): its own, the first inside it, or the
 // one around it.
 AccessibleElement accessibleElementAt(Node& node);
+// A part (a link) of the element a node belongs to.
+AccessibleElement accessiblePartAt(Node& node, int part);
 
 // Accessibility properties of a subtree (and the handle tests find views by).
 class AccessibilityView final : public Modifier {
@@ -30,6 +32,9 @@ class AccessibilityView final : public Modifier {
     traits.action();
     return true;
   }
+  // A row that becomes the selected one tells the host, which tells a screen reader.
+  void didUpdate(Node& node) const override;
+  void appeared(Node& node) const override;
   AccessibilityTraits traits;
   std::optional<std::string> identifier;
 };

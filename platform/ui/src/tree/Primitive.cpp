@@ -1,6 +1,7 @@
 #include "ui/node/Primitive.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace ui::detail {
@@ -71,6 +72,11 @@ std::vector<const Node*> Primitive::paintOrder(const Node& node) const {
 
 Rect windowRect(const Node& node, const RenderContext& context) {
   return node.frame().offsetBy(context.origin.x, context.origin.y);
+}
+
+Identity nodeFocusId(const Node& node) {
+  return Identity::pair(
+      "node", static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(node.handle().get())));
 }
 
 void renderChildren(const Node& node, RenderContext& context) {

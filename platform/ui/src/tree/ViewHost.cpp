@@ -98,6 +98,9 @@ struct ViewHost::Impl final : HostServices {
   std::shared_ptr<WidgetFactory> factory;
   std::function<void(const std::string&)> copyHandler;
   std::function<void()> accessibilityFocusHandler;
+  std::function<void(const std::string&)> announcementHandler;
+  // Rows that became selected in the last frame, and whether they appeared so.
+  std::vector<std::pair<std::weak_ptr<NodeHandle>, bool>> selectedInFrame;
   ProposedSize proposal;
   std::unique_ptr<Node> root;
   bool rootChanged = true;
@@ -147,6 +150,33 @@ struct ViewHost::Impl final : HostServices {
   }
   void requestFocus(const Identity& id) override {
     if (!(focused == std::optional<Identity>(id))) setFocus(nodeWithFocusId(id));
+  }
+  void accessibilitySelected(Node& node, bool appeared) override {
+    selectedInFrame.emplace_back(node.handle(), appeared);
+  }
+  void accessibilityFocusMoved() override {
+    revealFocus();
+    if (accessibilityFocusHandler) accessibilityFocusHandler();
+  }
+  // Scrolls the containers around the focused node (a focused link: the link) so that it shows,
+  // as Tab moves the keyboard through what lies out of view.
+  void revealFocus() {
+    Node* target = focusedNode();
+    if (!target) return;
+    Rect rect{0, 0, target->size().width, target->size().height};
+    if (const int part = target->primitive()->focusedPart(*target); part >= 0) {
+      const auto links = target->primitive()->accessibleLinks(*target);
+      if (part < int(links.size())) rect = links[std::size_t(part)].frame;
+    }
+    rect = rect.offsetBy(target->frame().x, target->frame().y);
+    for (Node* a = target->parent(); a; a = a->parent()) {
+      if (a->primitive()) a->primitive()->scrollToReveal(*a, rect, std::nullopt);
+      const Point t = translationOf(*a);
+      rect = rect.offsetBy(t.x + a->frame().x, t.y + a->frame().y);
+    }
+  }
+  void announce(const std::string& message) override {
+    if (announcementHandler) announcementHandler(message);
   }
   void selectionStarted(Node& node) override {
     clearGroupSelection();
@@ -220,11 +250,11 @@ struct ViewHost::Impl final : HostServices {
     focusMissedInFrame.reset();
     if (before == target) return;
     if (before) {
-      before->primitive()->focusChanged(*before, false);
+      before->primitive()->focusChanged(*before, false, move);
       if (HostedWidget* w = before->primitive()->hostedWidget(*before)) w->focusMoved(false, move);
     }
     if (target) {
-      target->primitive()->focusChanged(*target, true);
+      target->primitive()->focusChanged(*target, true, move);
       if (HostedWidget* w = target->primitive()->hostedWidget(*target)) w->focusMoved(true, move);
     }
     publishFocus(target);
@@ -380,6 +410,7 @@ int ViewHost::update(bool force) {
   if (!force && !d.needsFrame && !d.rootChanged) return 0;
   d.needsFrame = true;  // state written while the frame runs needs no extra request
   ++d.frame;
+  d.selectedInFrame.clear();
   int pass = 0;
   while (pass < kMaxFramePasses) {
     ++pass;
@@ -528,11 +559,27 @@ AccessibleElement ViewHost::accessibleRoot() const {
 
 AccessibleElement ViewHost::focusedAccessibleElement() const {
   Node* focused = impl_->focusedNode();
-  return focused ? accessibleElementAt(*focused) : AccessibleElement{};
+  if (!focused) return {};
+  const int part = focused->primitive()->focusedPart(*focused);
+  return part >= 0 ? accessiblePartAt(*focused, part) : accessibleElementAt(*focused);
 }
 
 void ViewHost::setAccessibilityFocusHandler(std::function<void()> handler) {
   impl_->accessibilityFocusHandler = std::move(handler);
+}
+
+void ViewHost::setAccessibilityAnnouncementHandler(
+    std::function<void(const std::string&)> handler) {
+  impl_->announcementHandler = std::move(handler);
+}
+
+std::vector<ViewHost::AccessibilitySelection> ViewHost::accessibilitySelectionsOfLastFrame() const {
+  std::vector<AccessibilitySelection> out;
+  for (const auto& [handle, appeared] : impl_->selectedInFrame)
+    if (Node* n = impl_->alive(handle))
+      if (AccessibleElement row = accessibleElementAt(*n); row.isValid())
+        out.push_back({std::move(row), appeared});
+  return out;
 }
 
 std::string ViewHost::accessibilityDump() const {
@@ -582,8 +629,9 @@ bool ViewHost::pointerPressed(const PointerEvent& event) {
                               true);
     return true;
   }
-  Node* focusable =
-      hitTest(*d.root, p, [](const Node& n) { return Impl::focusIdOf(n).has_value(); });
+  Node* focusable = hitTest(*d.root, p, [](const Node& n) {
+    return Impl::focusIdOf(n).has_value() && n.primitive()->focusesOnPress(n);
+  });
   if (focusable) d.setFocus(focusable);
   Node* target = hitTest(*d.root, p, [](const Node& n) { return n.primitive()->takesPointer(n); });
   if (Node* owner = d.alive(d.selectionOwner); owner && owner != target) {
@@ -738,6 +786,7 @@ bool ViewHost::focusNext() {
   auto it = std::find(all.begin(), all.end(), impl_->focusedNode());
   impl_->setFocus((it == all.end() || it + 1 == all.end()) ? all.front() : *(it + 1),
                   FocusMove::forward);
+  impl_->revealFocus();
   return true;
 }
 
@@ -747,6 +796,7 @@ bool ViewHost::focusPrevious() {
   auto it = std::find(all.begin(), all.end(), impl_->focusedNode());
   impl_->setFocus((it == all.end() || it == all.begin()) ? all.back() : *(it - 1),
                   FocusMove::backward);
+  impl_->revealFocus();
   return true;
 }
 

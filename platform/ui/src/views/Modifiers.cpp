@@ -562,19 +562,22 @@ class HoverView final : public Modifier {
 
 class FocusView final : public Modifier {
  public:
-  FocusView(AnyView content, Identity id) : Modifier(std::move(content)), id_(std::move(id)) {}
+  FocusView(AnyView content, std::optional<Identity> id)
+      : Modifier(std::move(content)), id_(std::move(id)) {}
   std::string name() const override { return "Focusable"; }
   bool ignoresProposedHeight(const Node& node) const override {
     return contentIgnoresProposedHeight(node);
   }
   std::optional<Identity> focusId(const Node& node) const override {
     if (!node.environment().get<IsEnabledKey>()) return std::nullopt;
-    return id_;
+    return id_ ? *id_ : nodeFocusId(node);
   }
+  // A control known by no name is a stop for Tab only: a click leaves the keyboard where it is.
+  bool focusesOnPress(const Node&) const override { return id_.has_value(); }
   struct Focus {
     bool focused = false;
   };
-  void focusChanged(Node& node, bool focused) const override {
+  void focusChanged(Node& node, bool focused, FocusMove) const override {
     node.local<Focus>().focused = focused;
     node.invalidateInk();
   }
@@ -606,7 +609,30 @@ class FocusView final : public Modifier {
   }
 
  private:
-  Identity id_;
+  std::optional<Identity> id_;
+};
+
+// Says its announcement when a new one comes.
+class AnnouncementView final : public Modifier {
+ public:
+  AnnouncementView(AnyView content, Announcement announcement)
+      : Modifier(std::move(content)), announcement_(std::move(announcement)) {}
+  std::string name() const override { return "Announcement"; }
+  bool ignoresProposedHeight(const Node& node) const override {
+    return contentIgnoresProposedHeight(node);
+  }
+  struct Said {
+    std::optional<std::uint64_t> serial;
+  };
+  void didUpdate(Node& node) const override {
+    auto& said = node.local<Said>();
+    const bool fresh = said.serial && *said.serial != announcement_.serial;
+    said.serial = announcement_.serial;
+    if (fresh && !announcement_.message.empty()) node.host().announce(announcement_.message);
+  }
+
+ private:
+  Announcement announcement_;
 };
 
 class ConditionalView final : public Primitive {
@@ -660,6 +686,25 @@ class EnvironmentReaderView final : public View {
 AccessibilityView::AccessibilityView(AnyView content, AccessibilityTraits traits,
                                      std::optional<std::string> identifier)
     : Modifier(std::move(content)), traits(std::move(traits)), identifier(std::move(identifier)) {}
+namespace {
+// Whether the row was selected at its last build; unset before the first.
+struct SelectedSeen {
+  std::optional<bool> selected;
+};
+}  // namespace
+
+void AccessibilityView::didUpdate(Node& node) const {
+  if (!traits.selected) return;
+  auto& seen = node.local<SelectedSeen>();
+  const bool flipped = seen.selected == false && *traits.selected;
+  seen.selected = *traits.selected;
+  if (flipped) node.host().accessibilitySelected(node, false);
+}
+
+void AccessibilityView::appeared(Node& node) const {
+  if (traits.selected && *traits.selected) node.host().accessibilitySelected(node, true);
+}
+
 std::string AccessibilityView::describe(const Node&) const {
   std::string out;
   auto add = [&](const std::string& part) { out += (out.empty() ? "" : " ") + part; };
@@ -850,7 +895,10 @@ AnyView AnyView::onHover(std::function<void(bool)> action) const {
   return make<HoverView>(*this, std::move(action));
 }
 AnyView AnyView::focusable(Identity focusId) const {
-  return make<FocusView>(*this, std::move(focusId));
+  return make<FocusView>(*this, std::optional<Identity>(std::move(focusId)));
+}
+AnyView AnyView::focusable() const {
+  return make<FocusView>(*this, std::nullopt);
 }
 AnyView AnyView::focused(Binding<std::optional<Identity>> binding, Identity equals) const {
   return make<FocusBindingView>(*this, std::move(binding), std::move(equals));
@@ -888,6 +936,9 @@ AnyView AnyView::accessibilityAction(std::function<void()> action) const {
 }
 AnyView AnyView::accessibilityHidden(bool hidden) const {
   return hidden ? accessibility({.hidden = true}) : *this;
+}
+AnyView AnyView::accessibilityAnnouncement(Announcement announcement) const {
+  return make<AnnouncementView>(*this, std::move(announcement));
 }
 AnyView AnyView::accessibility(AccessibilityTraits traits) const {
   return make<AccessibilityView>(*this, std::move(traits), std::nullopt);

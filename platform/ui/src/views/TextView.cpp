@@ -42,6 +42,8 @@ struct TextLayouts {
   // The layout drawn, kept apart: measuring at other widths must not evict it.
   std::optional<TextLayout> placed;
   Selection selection;
+  // The link that has the keyboard, while the text has it.
+  int focusedLink = -1;
 };
 
 class TextView final : public Primitive {
@@ -108,6 +110,7 @@ class TextView final : public Primitive {
     const std::string& plain = flat().plain;
     const Color foreground = resolvedForeground(node.environment());
     renderSelection(node, context, *layout, box);
+    renderLinkRing(node, context, box);
     const Color tint = node.environment().get<TintKey>();
     for (const auto& f : layout->fragments) {
       if (f.run >= runs.size()) continue;
@@ -151,7 +154,75 @@ class TextView final : public Primitive {
       for (const auto& line : layout->lines) ink = ink.united(line.frame);
       for (const auto& f : layout->fragments) ink = ink.united(glyphInk(f.frame));
     }
+    if (auto ring = linkRing(node))
+      ink = ink.united(ring->insetBy(-kFocusRingWidth, -kFocusRingWidth));
     return ink;
+  }
+
+  // Links are reached by Tab, one after the other, the one with the keyboard ringed; Return or
+  // Space opens it.
+  bool hasLinks() const {
+    for (const auto& r : flat().runs)
+      if (r.attributes.link) return true;
+    return false;
+  }
+  static int focusedLinkOf(const Node& node) {
+    auto* cache = node.localIfAny<TextLayouts>();
+    return cache ? cache->focusedLink : -1;
+  }
+  std::optional<Identity> focusId(const Node& node) const override {
+    if (!hasLinks() || !node.environment().get<IsEnabledKey>()) return std::nullopt;
+    return nodeFocusId(node);
+  }
+  // A click opens a link and leaves the keyboard where it is.
+  bool focusesOnPress(const Node&) const override { return false; }
+  void focusChanged(Node& node, bool focused, FocusMove move) const override {
+    const int count = int(accessibleLinks(node).size());
+    node.local<TextLayouts>().focusedLink =
+        !focused || count == 0 ? -1 : (move == FocusMove::backward ? count - 1 : 0);
+    node.invalidateInk();
+  }
+  int focusedPart(const Node& node) const override { return focusedLinkOf(node); }
+  bool focusPart(Node& node, int part) const override {
+    if (part < 0 || part >= int(accessibleLinks(node).size())) return false;
+    if (node.local<TextLayouts>().focusedLink == part) return true;
+    node.local<TextLayouts>().focusedLink = part;
+    node.invalidateInk();
+    node.host().setNeedsFrame();
+    node.host().accessibilityFocusMoved();
+    return true;
+  }
+  bool key(Node& node, const KeyEvent& event) const override {
+    const int current = focusedLinkOf(node);
+    if (current < 0) return false;
+    const auto& mods = event.modifiers;
+    if (event.key == Key::tab && !mods.control && !mods.alt && !mods.super)
+      return focusPart(node, mods.shift ? current - 1 : current + 1);
+    if ((event.key == Key::enter || event.key == Key::space) && mods.none()) {
+      const auto links = accessibleLinks(node);
+      if (current < int(links.size()) && links[std::size_t(current)].open)
+        links[std::size_t(current)].open();
+      return true;
+    }
+    return false;
+  }
+  // The ring around the focused link, in the text's coordinates.
+  std::optional<Rect> linkRing(const Node& node) const {
+    const int current = focusedLinkOf(node);
+    if (current < 0) return std::nullopt;
+    const auto links = accessibleLinks(node);
+    if (current >= int(links.size())) return std::nullopt;
+    const double out = kFocusRingOutset + kFocusRingWidth / 2;
+    return links[std::size_t(current)].frame.insetBy(-out, -out);
+  }
+  void renderLinkRing(const Node& node, RenderContext& context, const Rect& box) const {
+    const auto ring = linkRing(node);
+    if (!ring) return;
+    StrokeStyle style;
+    style.lineWidth = kFocusRingWidth;
+    context.list.add(DisplayItem::StrokePath{
+        Path::roundedRect(ring->offsetBy(box.x, box.y), kButtonCornerRadius + kFocusRingOutset),
+        Color::accent().resolve(context.scheme), style});
   }
 
   // Links take clicks (the environment's open-URL action opens them); selectable text takes

@@ -200,6 +200,11 @@ struct HostServices {
   virtual void selectionStarted(Node&) {}
   // A selection in the rows of a group began; any other selection is cleared.
   virtual void selectionStarted(const std::shared_ptr<TextSelectionGroup>&) {}
+  // Accessibility: a row became the selected one (`appeared`: it was made selected), the
+  // focused node moved the keyboard among its parts, a message for a screen reader to say.
+  virtual void accessibilitySelected(Node&, bool /*appeared*/) {}
+  virtual void accessibilityFocusMoved() {}
+  virtual void announce(const std::string&) {}
   // Counters for tests and benchmarks.
   std::size_t bodiesEvaluated = 0;
   std::size_t nodesUpdated = 0;

@@ -109,8 +109,10 @@ class Primitive : public View {
     return std::nullopt;
   }
   virtual std::optional<Identity> focusId(const Node&) const { return std::nullopt; }
-  // The focus came to (or left) this node, a focusable one.
-  virtual void focusChanged(Node&, bool /*focused*/) const {}
+  // Whether a press on the focusable node gives it the focus (else only Tab does).
+  virtual bool focusesOnPress(const Node&) const { return true; }
+  // The focus came to (or left) this node, a focusable one; `move` says how it came.
+  virtual void focusChanged(Node&, bool /*focused*/, FocusMove /*move*/) const {}
   // Keys go to the focused node and then its ancestors until one takes it.
   virtual bool key(Node&, const KeyEvent&) const { return false; }
   virtual bool isDisabled() const { return false; }
@@ -134,7 +136,15 @@ class Primitive : public View {
   virtual AccessibilityTraits accessibilityTraits(const Node&) const { return {}; }
   virtual bool accessibilityPerform(Node&) const { return false; }
   virtual std::vector<AccessibleLink> accessibleLinks(const Node&) const { return {}; }
+  // A focused node that moves the keyboard among parts of its own (the links of a text): the
+  // part that has it (-1 for none), and moving it there.
+  virtual int focusedPart(const Node&) const { return -1; }
+  virtual bool focusPart(Node&, int /*part*/) const { return false; }
 };
+
+// A focus identity of the node's own, for a control that nothing asks for by name: unique while
+// the node lives.
+Identity nodeFocusId(const Node& node);
 
 void renderChildren(const Node& node, RenderContext& context);
 // Whether every child ignores the proposed height (true without children).
