@@ -343,6 +343,8 @@ std::vector<std::string> CommonMarkNode::tableColumnAlignments() const {
 }
 
 std::vector<Block> parseMarkdown(std::string_view markdown) {
+  if (auto parsed = parseWithLongBlocks(markdown, &parseMarkdownTopLevel))
+    return std::move(parsed->blocks);
   const auto document =
       CommonMarkNode::parse(markdown, CommonMarkExtension::defaultExtensions(), 0);
   return document ? makeBlocks(*document) : std::vector<Block>{};

@@ -152,9 +152,15 @@ std::size_t pieceEnd(std::string_view line, std::size_t begin) {
   return line.size();
 }
 
+// The blocks of `text`, parsed whole: a piece is never cut again.
+std::vector<Block> parsedWhole(std::string_view text) {
+  const auto document = CommonMarkNode::parse(text, CommonMarkExtension::defaultExtensions(), 0);
+  return document ? makeBlocks(*document) : std::vector<Block>{};
+}
+
 // The one paragraph `text` is, if it is one.
 std::optional<std::vector<Inline>> paragraphOf(std::string_view text) {
-  std::vector<Block> blocks = parseMarkdown(text);
+  std::vector<Block> blocks = parsedWhole(text);
   if (blocks.size() != 1 || !blocks.front().as<Block::Paragraph>()) return std::nullopt;
   return std::move(std::get<Block::Paragraph>(blocks.front().value).inlines);
 }
@@ -213,7 +219,7 @@ std::optional<Block> parseListInPieces(std::string_view lines) {
     std::size_t end = std::min(lines.size(), begin + kPiece);
     end = end == lines.size() ? end : lines.find('\n', end);
     if (end == std::string_view::npos) end = lines.size();
-    std::vector<Block> blocks = parseMarkdown(lines.substr(begin, end - begin));
+    std::vector<Block> blocks = parsedWhole(lines.substr(begin, end - begin));
     if (blocks.size() != 1) return std::nullopt;
     Block& block = blocks.front();
     if (auto* b = std::get_if<Block::BulletedList>(&block.value)) {

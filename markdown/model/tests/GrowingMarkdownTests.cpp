@@ -143,6 +143,12 @@ TEST(GrowingMarkdown, LinkReferenceDefinitionsReachBackIntoClosedBlocks) {
 namespace markdown {
 namespace {
 
+// The blocks of one parse of all of `text`, without pieces.
+std::vector<Block> parsedWhole(const std::string& text) {
+  const auto document = CommonMarkNode::parse(text, CommonMarkExtension::defaultExtensions(), 0);
+  return document ? makeBlocks(*document) : std::vector<Block>{};
+}
+
 // One line of `bytes` or more: sentences made of the fragments, in turn.
 std::string longLine(const std::vector<std::string>& fragments, std::size_t bytes) {
   std::string line;
@@ -177,7 +183,7 @@ TEST(LongBlocks, ALongLineParsedInPiecesIsTheParagraphOfAWholeParse) {
   };
   for (const auto& text : texts) {
     SCOPED_TRACE(text.substr(0, 40));
-    const auto whole = parseMarkdown(text);
+    const auto whole = parsedWhole(text);
     EXPECT_TRUE(parseMarkdownTopLevel(text).blocks == whole);
   }
 }
@@ -210,14 +216,14 @@ TEST(LongBlocks, ALongListParsedInPiecesIsTheListOfAWholeParse) {
   };
   for (const auto& text : texts) {
     SCOPED_TRACE(text.substr(0, 40));
-    const auto whole = parseMarkdown(text);
+    const auto whole = parsedWhole(text);
     const auto parsed = parseMarkdownTopLevel(text);
     EXPECT_TRUE(parsed.blocks == whole);
   }
   // The lines of the blocks are those of the text: a growing text closes the blocks before.
   GrowingMarkdown growing;
   const std::string text = "Before.\n\n" + items("-", words, bytes) + "\nAfter.\n\nEnd";
-  EXPECT_TRUE(blocksOf(growing.parse(text)) == parseMarkdown(text));
+  EXPECT_TRUE(blocksOf(growing.parse(text)) == parsedWhole(text));
   EXPECT_EQ(growing.settledLength(), text.find("After."));
 }
 
