@@ -352,9 +352,27 @@ Figures streamed(const Answer& answer, testsupport::LoopbackServer& service,
     asked = program.waitFor("asked", 5s).has_value();
   }
   if (!asked) return Figures::failed("the request was not sent");
+  if (!screenshots.empty()) {
+    // The stream waits halfway (see pausedHalfway): the answer as it streams.
+    std::this_thread::sleep_for(2500ms);
+    [[maybe_unused]] const int status = testsupport::runCommand(
+        "import -window root '" + screenshots + "/" + answer.name + "-streaming.png'");
+  }
   Figures figures = measureShown(program, keys, answer, screenshots, answer.name + "-streamed");
   program.stop();
   return figures;
+}
+
+// For pictures: the answer streamed in pieces of 256 bytes, waiting four seconds halfway; the
+// next requests get the titles again once it has ended (see serve).
+void pausedHalfway(testsupport::LoopbackServer& service, const std::string& answer) {
+  std::vector<testsupport::LoopbackServer::Chunk> chunks{{0ms, roleEvent()}};
+  for (std::size_t at = 0; at < answer.size(); at += 256) {
+    const bool half = at < answer.size() / 2 && at + 256 >= answer.size() / 2;
+    chunks.push_back({half ? 4000ms : 0ms, testsupport::deltaEvent(answer.substr(at, 256))});
+  }
+  chunks.push_back({0ms, finishEvent() + "data: [DONE]\n\n"});
+  service.stream(testsupport::kChatPath, std::move(chunks));
 }
 
 // Reopened: a fresh program with that chat in its history, opened with Ctrl+H and Return.
@@ -444,6 +462,8 @@ int runDesktop(const std::vector<Answer>& answers, int runs, bool reopen,
       }
       serve(service, answer.text);
       for (const std::string mode : {"streamed", "reopened"}) {
+        if (mode == "streamed" && !screenshots.empty()) pausedHalfway(service, answer.text);
+        if (mode == "reopened") serve(service, answer.text);
         const Figures f = mode == "streamed"
                               ? streamed(answer, service, environment, keys, screenshots)
                               : reopened(answer, service, environment, keys, screenshots);
