@@ -32,9 +32,8 @@ int clampedLevel(std::int64_t level) {
 
 }  // namespace
 
-std::string withoutFinalLineFeed(const std::string& content) {
-  if (!content.empty() && content.back() == '\n') return content.substr(0, content.size() - 1);
-  return content;
+std::size_t lengthWithoutFinalLineFeed(std::string_view content) {
+  return content.size() - (content.ends_with('\n') ? 1 : 0);
 }
 
 ui::AnyView ParagraphContent(std::shared_ptr<const std::vector<Inline>> inlines) {
@@ -60,12 +59,12 @@ ui::AnyView BlockView::body(ui::BuildContext& context) const {
   if (auto* n = b.as<Block::NumberedList>())
     return styled(BlockSlot::list, NumberedListView(n->tight, n->start, shared(n->items)));
   if (auto* c = b.as<Block::CodeBlock>()) {
-    const std::size_t length = c->content.size() - (c->content.ends_with('\n') ? 1 : 0);
-    return CodeBlock(c->info, shared(c->content), length,
+    return CodeBlock(c->info, shared(c->content), lengthWithoutFinalLineFeed(c->content),
                      [&](ui::AnyView code) { return styled(BlockSlot::codeBlock, code); });
   }
   if (auto* h = b.as<Block::HTMLBlock>())
-    return styled(BlockSlot::paragraph, HTMLBlockView(withoutFinalLineFeed(h->text)));
+    return styled(BlockSlot::paragraph,
+                  HTMLBlockView(shared(h->text), lengthWithoutFinalLineFeed(h->text)));
   if (auto* p = b.as<Block::Paragraph>())
     return styled(BlockSlot::paragraph, ParagraphContent(std::shared_ptr<const std::vector<Inline>>(
                                             block_, &p->inlines)));

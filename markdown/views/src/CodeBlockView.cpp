@@ -134,7 +134,17 @@ ui::AnyView CodeBlock(std::optional<std::string> info, std::shared_ptr<const std
 }
 
 ui::AnyView HTMLBlockView::body(ui::BuildContext& context) const {
-  return inStyleFont(ui::AnyView(ui::Text::verbatim(content_)), context.environment());
+  const ui::Environment& env = context.environment();
+  const auto rows = *context.state<std::shared_ptr<CodeRows>>(std::make_shared<CodeRows>());
+  const auto group = *context.state<std::shared_ptr<ui::TextSelectionGroup>>(
+      std::make_shared<ui::TextSelectionGroup>(0, nullptr));
+  if (!CodeRows::isLong(content()))
+    return inStyleFont(ui::AnyView(ui::Text::verbatim(std::string(content()))), env);
+  rows->use(html_, length_, nullptr, std::nullopt);
+  group->setText(length_, [html = html_, length = length_](std::size_t b, std::size_t e) {
+    return std::string(std::string_view(*html).substr(0, length).substr(b, e - b));
+  });
+  return inStyleFont(CodeInRows(context, rows, group), env);
 }
 
 }  // namespace markdown

@@ -139,3 +139,20 @@ TEST(LongBlocks, ALongListMakesOnlyTheItemsNearWhatShows) {
 
 }  // namespace
 }  // namespace markdown
+
+namespace markdown {
+namespace {
+
+TEST(LongBlocks, ALongHTMLBlockIsMadeInRowsAndSelectedWhole) {
+  std::string html = "<div>\n";
+  for (int i = 0; i < 3000; ++i) html += "<p>line " + std::to_string(i) + "</p>\n";
+  html += "</div>";
+  Scrolled scrolled{Markdown(std::string_view(html + "\n"))};
+  EXPECT_LT(scrolled.host.nodeCount(), 2000u);
+  scrolled.host.pointerPressed(ui::PointerEvent::at({20, 20}, 3));
+  scrolled.host.pointerReleased(ui::PointerEvent::at({20, 20}, 3));
+  EXPECT_TRUE(scrolled.host.selectedText() == html);
+}
+
+}  // namespace
+}  // namespace markdown

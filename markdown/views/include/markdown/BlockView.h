@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "markdown/Block.h"
@@ -25,8 +26,8 @@ class BlockView final : public ui::EquatableView<BlockView> {
   std::shared_ptr<const Block> block_;
 };
 
-// The content of a code or HTML block without its one final line feed.
-std::string withoutFinalLineFeed(const std::string& content);
+// The length of a code or HTML block's content without its one final line feed.
+std::size_t lengthWithoutFinalLineFeed(std::string_view content);
 
 // A paragraph's view: one image, a flow of images and breaks, or running text.
 ui::AnyView ParagraphContent(std::shared_ptr<const std::vector<Inline>> inlines);

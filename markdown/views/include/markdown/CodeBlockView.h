@@ -64,15 +64,21 @@ class CodeBlockCopyButton final : public ui::View {
 ui::AnyView CodeBlock(std::optional<std::string> info, std::shared_ptr<const std::string> code,
                       std::size_t length, const std::function<ui::AnyView(ui::AnyView)>& style);
 
-// Raw HTML shown as its text.
+// Raw HTML shown as its text; long HTML in rows of lines near what shows, as long code is.
 class HTMLBlockView final : public ui::View {
  public:
-  explicit HTMLBlockView(std::string content) : content_(std::move(content)) {}
+  explicit HTMLBlockView(std::string content)
+      : HTMLBlockView(std::make_shared<const std::string>(std::move(content))) {}
+  // The first `length` bytes of `html` (all of it by default), shared with what holds them.
+  explicit HTMLBlockView(std::shared_ptr<const std::string> html,
+                         std::optional<std::size_t> length = std::nullopt)
+      : html_(std::move(html)), length_(length.value_or(html_->size())) {}
   ui::AnyView body(ui::BuildContext& context) const override;
-  const std::string& content() const { return content_; }
+  std::string_view content() const { return std::string_view(*html_).substr(0, length_); }
 
  private:
-  std::string content_;
+  std::shared_ptr<const std::string> html_;
+  std::size_t length_;
 };
 
 }  // namespace markdown
