@@ -29,7 +29,7 @@
 // rebuild and layout with Qt's text shaping, the display list of what the window shows, the
 // region where it differs from the last key's, and the painting of that region offscreen (the
 // painter clipped to it, as a window's paint is). The argument is the answer's size in KiB; 0
-// is the panel with no answer.
+// is the panel with no answer. frames/key counts the frames each key ran (goal: one).
 namespace {
 
 using bench::benchHome;
@@ -122,6 +122,7 @@ void BM_KeyTypedBesideAnswer(benchmark::State& state) {
   std::chrono::nanoseconds update{}, render{}, region{}, paint{};
   double painted = 0;
   controller.host().resetStats();
+  std::uint64_t frames = 0;
   for (auto _ : state) {
     if (command.size() >= 40) {
       state.PauseTiming();
@@ -133,6 +134,7 @@ void BM_KeyTypedBesideAnswer(benchmark::State& state) {
       state.ResumeTiming();
     }
     const auto t0 = threadTime();
+    const std::uint64_t framesBefore = controller.host().frameCount();
     const char typed = static_cast<char>('a' + command.size() % 26);
     // The line edit takes what the view layer leaves, as in the window.
     if (!controller.keyPressed(ui::KeyEvent::typing(std::string(1, typed)))) {
@@ -141,6 +143,7 @@ void BM_KeyTypedBesideAnswer(benchmark::State& state) {
     }
     drainMainQueue();
     controller.update();
+    frames += controller.host().frameCount() - framesBefore;
     const auto t1 = threadTime();
     ui::DisplayList list = controller.host().render(window);
     const auto t2 = threadTime();
@@ -176,6 +179,7 @@ void BM_KeyTypedBesideAnswer(benchmark::State& state) {
   state.counters["measured/key"] = double(stats.nodesMeasured) / n;
   state.counters["updated/key"] = double(stats.nodesUpdated) / n;
   state.counters["nodes"] = double(controller.host().nodeCount());
+  state.counters["frames/key"] = double(frames) / n;
 }
 BENCHMARK(BM_KeyTypedBesideAnswer)
     ->Arg(0)

@@ -4,8 +4,10 @@
 // service in small pieces, shown as Markdown and put away with "New chat". Printed: idle with
 // the panel shown, with the first answer shown (goal: at most 5 MB above), after "New chat"
 // (goal: back down), and every 25 answers up to 100 (goal: at most 60 MB in all). The service
-// runs in a process of its own, so its threads and buffers are not counted.
+// runs in a process of its own, so its threads and buffers are not counted; openbox gives the
+// panel the keyboard.
 #include <QApplication>
+#include <QWidget>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include "ResidentMemory.h"
 #include "appkit/Application.h"
@@ -25,6 +29,7 @@
 #include "testsupport/ChatServiceReplies.h"
 #include "testsupport/LoopbackServer.h"
 #include "testsupport/ScopedHome.h"
+#include "testsupport/StartedPrograms.h"
 
 namespace {
 
@@ -62,6 +67,44 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 void pumpFor(std::chrono::milliseconds time) {
   pumpUntil([] { return false; }, time);
 }
+
+// Keys pressed as a keyboard presses them (XTest), into whichever window has the keyboard.
+class Keyboard {
+ public:
+  Keyboard() : c_(xcb_connect(nullptr, nullptr)) {}
+  ~Keyboard() { xcb_disconnect(c_); }
+  bool ok() const { return xcb_connection_has_error(c_) == 0; }
+
+  // Lower-case letters, digits and spaces; Return and Escape by their keysyms.
+  void type(const std::string& text) {
+    for (char ch : text) stroke(ch == ' ' ? 0x20 : static_cast<xcb_keysym_t>(ch));
+  }
+  void stroke(xcb_keysym_t keysym) {
+    const xcb_keycode_t key = keycodeOf(keysym);
+    xcb_test_fake_input(c_, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c_);
+  }
+  static constexpr xcb_keysym_t kReturn = 0xff0d, kEscape = 0xff1b;
+
+ private:
+  xcb_keycode_t keycodeOf(xcb_keysym_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(c_);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto* reply = xcb_get_keyboard_mapping_reply(
+        c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        nullptr);
+    if (!reply) return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+    xcb_keycode_t found = 0;
+    for (int k = 0; k < count * reply->keysyms_per_keycode && !found; ++k)
+      if (syms[k] == keysym)
+        found = static_cast<xcb_keycode_t>(setup->min_keycode + k / reply->keysyms_per_keycode);
+    std::free(reply);
+    return found;
+  }
+  xcb_connection_t* c_;
+};
 
 // The n-th answer: about 20 KiB of sections, each with words of its own.
 std::string answer(int n) {
@@ -141,10 +184,22 @@ int run() {
   } else {
     service = startService(port);
   }
+  // The service ends with the benchmark, whichever way it ends.
+  struct EndService {
+    pid_t pid;
+    ~EndService() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } endService{service};
   if (service < 0 || port == 0) {
     std::fprintf(stderr, "bench_program_memory: the chat service did not start\n");
     return 1;
   }
+  // A window manager, as a desktop has one: it gives the panel the keyboard.
+  testsupport::StartedProgram windowManager({"openbox", "--replace", "--sm-disable"});
+  std::this_thread::sleep_for(1s);
   auto& defaults = foundation::UserDefaults::standard();
   defaults.set("openapikey", std::string("sk-bench"));
   defaults.set("firstTime", false);
@@ -168,6 +223,15 @@ int run() {
     std::fprintf(stderr, "bench_program_memory: the panel did not open\n");
     return 1;
   }
+  // Keys go where the keyboard is: the panel's input line.
+  Keyboard keys;
+  if (!keys.ok() || !pumpUntil([&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && focused->window()->isVisible() && focused->window()->isActiveWindow();
+      })) {
+    std::fprintf(stderr, "bench_program_memory: the panel did not take the keyboard\n");
+    return 1;
+  }
   pumpFor(500ms);
   const Resident shown = resident();
   print("panel shown, no answer", shown);
@@ -182,9 +246,10 @@ int run() {
   Resident beforeAnswer = shown;
   for (int i = 0; i < kAnswers; ++i) {
     if (i == 1) beforeAnswer = resident();
-    model.command = "answer " + std::to_string(i);
-    model.selectedIndex = -1;
-    model.sendPrompt();
+    const std::string command = "answer " + std::to_string(i);
+    keys.type(command);
+    if (!pumpUntil([&] { return model.command.get() == command; })) break;
+    keys.stroke(Keyboard::kReturn);
     const std::string expected = answer(i);
     if (!pumpUntil([&] { return !model.isLoading.get() && model.responseValue.get() == expected; }))
       break;
@@ -208,8 +273,9 @@ int run() {
       std::snprintf(goal, sizeof goal, "+%.1f MB (goal <= +5 MB)", r.rss - beforeAnswer.rss);
       print("the second answer shown", r, goal);
     }
+    // "New chat": Escape, after one that empties the input line when it holds anything.
     for (int press = 0; press < 3 && !model.messages.get().empty(); ++press) {
-      model.handleEscape();
+      keys.stroke(Keyboard::kEscape);
       pumpUntil([&] { return model.messages.get().empty(); }, 2s);
     }
     pumpFor(300ms);
@@ -228,10 +294,6 @@ int run() {
   }
   if (answered < kAnswers) std::printf("only %d of %d answers arrived\n", answered, kAnswers);
   app.reset();
-  if (service > 0) {
-    ::kill(service, SIGTERM);
-    ::waitpid(service, nullptr, 0);
-  }
   return answered == kAnswers ? 0 : 1;
 }
 

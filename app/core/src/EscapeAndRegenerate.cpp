@@ -44,6 +44,7 @@ void DataModel::handleEscape() {
     responseValue = "";
     chatWithHistory = -1;
     openedChatId_.reset();
+    streamedAnswer_ = {};
     messages = std::vector<ChatMessage>{};
     refreshPromptList();
   } else if (!responseValue->empty()) {
@@ -52,6 +53,7 @@ void DataModel::handleEscape() {
     foundation::DispatchQueue::main().async([weak = weak_from_this()] {
       if (const auto self = weak.lock()) self->refreshPromptList();
     });
+    streamedAnswer_ = {};
     messages = std::vector<ChatMessage>{};
   } else if (!selectedValue->empty()) {
     selectedValue = "";
@@ -89,9 +91,7 @@ void DataModel::handleRegenerateOpen(std::uint64_t generation) {
 
 void DataModel::appendRegeneratedDelta(const std::optional<std::string>& content) {
   const std::string piece = content.value_or("");
-  if (!messages->empty()) {
-    messages.modify([&](std::vector<ChatMessage>& list) { list.back().content += piece; });
-  }
+  appendToAnswerMessage(piece);
   responseValue.modify([&](std::string& text) { text += piece; });
 }
 

@@ -9,10 +9,11 @@ namespace core {
 
 PromptModel::PromptModel(const Bundle& bundle, std::shared_ptr<DocumentsFolder> documents)
     : documents_(documents ? std::move(documents) : std::make_shared<DocumentsFolder>()),
-      prompts(this, initialPrompts(bundle, *documents_),
-              [documents = documents_](const std::vector<PromptData>& list) {
-                save(list, *documents);
-              }) {}
+      prompts(this, initialPrompts(bundle, *documents_)),
+      // The first to hear of every change: the file is written before anyone reacts to it.
+      saving_(prompts.subscribe([documents = documents_](const std::vector<PromptData>& list) {
+        save(list, *documents);
+      })) {}
 
 std::vector<PromptData> PromptModel::bundledPrompts(const Bundle& bundle) {
   const std::string bytes = loadBundleJSON(kBundledPromptsName, bundle);

@@ -139,6 +139,7 @@ void DataModel::handleStreamOpen(std::uint64_t generation) {
   responseValue = "";
   auto answer = ChatMessage::make("assistant", "");
   activeStream_->addedMessageIds.push_back(*answer.id);
+  streamedAnswer_ = {*answer.id, GrowingText("")};
   messages.modify([&](std::vector<ChatMessage>& list) { list.push_back(std::move(answer)); });
   command = " ";
 }
@@ -154,17 +155,11 @@ void DataModel::takeStreamPiece(std::uint64_t generation, std::string piece, boo
   // A batch of nothing but the end (or of chunks without text) changes nothing.
   if (!piece.empty()) {
     stream.lastText = std::chrono::steady_clock::now();
-    {
-      appendingToAnswer_ = true;
-      const auto done = std::unique_ptr<bool, void (*)(bool*)>(
-          &appendingToAnswer_, [](bool* appending) { *appending = false; });
-      if (stream.kind == StreamKind::chat) {
-        appendStreamDelta(piece);
-      } else {
-        appendRegeneratedDelta(piece);
-      }
+    if (stream.kind == StreamKind::chat) {
+      appendStreamDelta(piece);
+    } else {
+      appendRegeneratedDelta(piece);
     }
-    answerAppended_.announce(piece);
   }
   // Ends like a stream that broke after its head: what arrived stays, the error line says why.
   if (overflows) {
@@ -181,9 +176,14 @@ void DataModel::takeStreamPiece(std::uint64_t generation, std::string piece, boo
 void DataModel::appendStreamDelta(const std::optional<std::string>& content) {
   const std::string piece = content.value_or("");
   responseValue.modify([&](std::string& text) { text += piece; });
-  if (!messages->empty()) {
-    messages.modify([&](std::vector<ChatMessage>& list) { list.back().content += piece; });
-  }
+  appendToAnswerMessage(piece);
+}
+
+void DataModel::appendToAnswerMessage(std::string_view piece) {
+  if (messages->empty()) return;
+  // Grown first, so that whoever hears of the message reads the answer with the piece.
+  if (messages->back().id == streamedAnswer_.messageId) streamedAnswer_.text.append(piece);
+  messages.modify([&](std::vector<ChatMessage>& list) { list.back().content += piece; });
 }
 
 void DataModel::handleStreamComplete(std::uint64_t generation, std::optional<int> statusCode,

@@ -490,18 +490,17 @@ TEST_F(StreamedChatTest, AnAnswerWhoseBodyEndsBeforeTheServiceSaidItWasDoneSaysI
   }
 }
 
-TEST_F(StreamedChatTest, PiecesThatArriveTogetherAreOneChangeAndTheModelSaysWhatWasAppended) {
+TEST_F(StreamedChatTest, PiecesThatArriveTogetherAreOneChangeAndTheAnswerSaysItGrew) {
   makeScriptedModel();
-  std::vector<std::string> appended;
-  std::vector<std::string> answerWhenTold;
-  int answerChanges = 0, otherChanges = 0;
-  auto toldAppended = model->subscribeAnswerAppended([&](const std::string& piece) {
-    appended.push_back(piece);
-    answerWhenTold.push_back(model->responseValue.get());
-    EXPECT_FALSE(model->appendingToAnswer());
+  // What a reader of the messages sees at each change: the streamed answer, kept as it was.
+  std::vector<GrowingText> seen;
+  auto toldMessages = model->messages.subscribe([&](const std::vector<ChatMessage>& list) {
+    const auto& answer = model->streamedAnswer();
+    if (!list.empty() && list.back().id == answer.messageId) {
+      EXPECT_EQ(answer.text.view(), list.back().content);
+      seen.push_back(answer.text);
+    }
   });
-  auto toldChange = model->subscribeWillChange(
-      [&] { (model->appendingToAnswer() ? answerChanges : otherChanges) += 1; });
 
   model->streamChat("Count");
   auto& session = transport.last();
@@ -509,7 +508,8 @@ TEST_F(StreamedChatTest, PiecesThatArriveTogetherAreOneChangeAndTheModelSaysWhat
   session.waitUntilDelivered();
   settle();
   ASSERT_EQ(model->messages->size(), 3u);
-  EXPECT_EQ(answerChanges, 0);  // the open is no growth of the answer
+  ASSERT_EQ(seen.size(), 1u);  // the open: an empty answer
+  EXPECT_TRUE(seen.back().empty());
   std::string expected, body;
   for (int i = 0; i < 500; ++i) {
     expected += std::to_string(i) + " ";
@@ -521,21 +521,24 @@ TEST_F(StreamedChatTest, PiecesThatArriveTogetherAreOneChangeAndTheModelSaysWhat
   session.waitUntilDelivered();
   EXPECT_EQ(foundation::DispatchQueue::main().pendingCount(), 1u);
   settle();
-  EXPECT_EQ(appended, (std::vector<std::string>{expected}));
-  EXPECT_EQ(answerWhenTold, (std::vector<std::string>{expected}));
-  EXPECT_EQ(answerChanges, 2);  // the answer and the last message, once each
-  EXPECT_EQ(model->messages->back().content, expected);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[1].grewFrom(seen[0]));
+  // What a reader kept is what it saw, however the answer grew since.
+  EXPECT_EQ(seen[0].view(), "");
+  EXPECT_EQ(seen[1].view(), expected);
 
   // Pieces that come one by one, each taken before the next, are told one by one; the end mark
   // alone appends nothing.
   for (const char* piece : {"a", "b"}) {
     session.send(deltaEvent(piece));
-    ASSERT_TRUE(waitFor([&] { return appended.back() == piece; }));
+    ASSERT_TRUE(waitFor([&] { return seen.back().view().ends_with(piece); }));
   }
   session.send(testing::kDoneEvent);
   session.finish();
   ASSERT_TRUE(waitUntilIdle());
-  EXPECT_EQ(appended, (std::vector<std::string>{expected, "a", "b"}));
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_TRUE(seen.back().grewFrom(seen[1]));
+  EXPECT_EQ(seen[2].view(), expected + "a");
   EXPECT_EQ(model->responseValue.get(), expected + "ab");
   EXPECT_EQ(model->error.get(), "");
 }

@@ -63,31 +63,20 @@ void AnswerActions::acceptAnswer() {
   model_.writeBackStatus = "";
   const std::string answer = model_.responseValue;
   const auto target = model_.captureTarget();
+  // The panel gives the keyboard back first: what the user types next goes where they go on,
+  // never into the panel while the write is checked. A target that cannot be written brings
+  // the panel back with the answer, saying why.
+  resignPanel();
   if (!target) {
-    resignPanel();
     beep();
     return;
   }
-  // Asked first, off the main thread: a target that cannot be written keeps the panel open
-  // with the answer, and the panel says why.
   std::weak_ptr<bool> weak = alive_;
   queue_->addOperation([this, weak, answer, target] {
-    const auto checked = checkAnswerTarget(*target);
-    foundation::DispatchQueue::main().async([this, weak, checked, answer, target] {
-      if (weak.expired()) return;
-      if (checked != WriteOutcome::written) {
-        tellNothingWritten(checked);
-        return;
-      }
-      // The panel gives the keyboard back before the text goes where the user goes on.
-      resignPanel();
-      queue_->addOperation([this, weak, answer, target] {
-        const auto outcome = writeAnswerBack(*target, answer);
-        if (outcome == WriteOutcome::written) return;
-        foundation::DispatchQueue::main().async([this, weak, outcome] {
-          if (!weak.expired()) tellNothingWritten(outcome);
-        });
-      });
+    const auto outcome = writeAnswerBack(*target, answer);
+    if (outcome == WriteOutcome::written) return;
+    foundation::DispatchQueue::main().async([this, weak, outcome] {
+      if (!weak.expired()) tellNothingWritten(outcome);
     });
   });
 }

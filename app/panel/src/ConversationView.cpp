@@ -27,18 +27,19 @@ constexpr double kLongAnswerEditorHeight = 400;
 // last row changes. A text of one row is that text alone. `leadingEdgeFixed`: the text stands
 // where its leading edge is, whatever its width (an answer beside its avatar), so its first
 // rows may be only those that show (else its widest line among the first rows places it).
-ui::AnyView PlainText(std::shared_ptr<const std::string> text, double fontSize,
-                      ui::HAlign alignment, bool leadingEdgeFixed = false) {
+ui::AnyView PlainText(const core::GrowingText& text, double fontSize, ui::HAlign alignment,
+                      bool leadingEdgeFixed = false) {
   return ui::ViewBuilder(
       [text, fontSize, alignment, leadingEdgeFixed](ui::BuildContext& build) -> ui::AnyView {
         const auto rows = *build.state<std::shared_ptr<TextRows>>(std::make_shared<TextRows>());
         const auto group = *build.state<std::shared_ptr<ui::TextSelectionGroup>>(
             std::make_shared<ui::TextSelectionGroup>(0, nullptr));
         const auto cut = rows->cut(text);
-        if (cut->rows.size() == 1) return ui::Text::verbatim(*text);
+        if (cut->rows.size() == 1) return ui::Text::verbatim(text.str());
         // The rows are selected as one text.
-        group->setText(text->size(),
-                       [text](std::size_t b, std::size_t e) { return text->substr(b, e - b); });
+        group->setText(text.size(), [text](std::size_t b, std::size_t e) {
+          return std::string(text.view().substr(b, e - b));
+        });
         ui::LazyRowHints hints;
         hints.key = [cut](std::size_t i) {
           const auto& row = cut->rows[i];
@@ -68,9 +69,17 @@ ui::AnyView PlainText(std::shared_ptr<const std::string> text, double fontSize,
       });
 }
 
+// What a row's look depends on besides its message.
+struct RowSettings {
+  double fontSize = 0;
+  bool markdownOn = false;
+  bool isLoading = false;
+  bool operator==(const RowSettings&) const = default;
+};
+
 // An answer as Markdown, known by the same identity wherever it stands; `fallback` shows while
 // it is parsed aside.
-ui::AnyView MarkdownOf(const FloatingViewContext& context, std::string_view content,
+ui::AnyView MarkdownOf(const FloatingViewContext& context, const core::GrowingText& content,
                        ParsingAsideFallback fallback = {}) {
   return context.markdown(content, context.state->fontSize)
       .environment<ParsingAsideFallbackKey>(std::move(fallback))
@@ -78,21 +87,22 @@ ui::AnyView MarkdownOf(const FloatingViewContext& context, std::string_view cont
 }
 
 // `streaming`: this is the answer being streamed now.
-ui::AnyView AnswerText(const FloatingViewContext& context, std::size_t position,
-                       const std::shared_ptr<const std::string>& content, bool streaming) {
-  const double fontSize = context.state->fontSize;
+ui::AnyView AnswerText(const FloatingViewContext& context, const RowSettings& settings,
+                       std::size_t position, const core::GrowingText& content, bool streaming) {
+  const double fontSize = settings.fontSize;
   auto plain = [content, fontSize] {
     return PlainText(content, fontSize, ui::HAlign::leading, true)
         .font(ui::Font::system(fontSize))
         .foregroundColor(ui::Color::primary())
         .accessibilityIdentifier("panel.plainAnswer");
   };
-  if (context.state->markdownOn && context.markdown) {
+  if (settings.markdownOn && context.markdown) {
     // While anything streams answers show as plain text. The Markdown each shows once the
     // stream ends waits laid out behind it, so that the end swaps it in instead of building the
     // answer in one frame; the answer streaming has its completed part prepared.
-    if (context.model->isLoading) {
-      const std::size_t prepared = streaming ? preparedAnswerLength(*content) : content->size();
+    if (settings.isLoading) {
+      const std::size_t prepared =
+          streaming ? preparedAnswerLength(content.view()) : content.size();
       ui::AnyView front = plain();
       // What the stream laid out as it went is freed with the plain text: the system gets it
       // back, once the frame that swapped the answer in is done.
@@ -100,29 +110,28 @@ ui::AnyView AnswerText(const FloatingViewContext& context, std::size_t position,
         front = front.onDisappear([] {
           foundation::DispatchQueue::main().async([] { foundation::returnFreedMemory(); });
         });
-      return ui::Backstage(
-          std::move(front),
-          prepared == 0 ? ui::AnyView()
-                        : MarkdownOf(context, std::string_view(*content).substr(0, prepared)));
+      return ui::Backstage(std::move(front), prepared == 0
+                                                 ? ui::AnyView()
+                                                 : MarkdownOf(context, content.prefix(prepared)));
     }
     // A long answer shows as plain text while its Markdown is parsed aside.
-    return ui::Backstage(MarkdownOf(context, *content, {content, fontSize, plain}), {});
+    return ui::Backstage(MarkdownOf(context, content, {content, fontSize, plain}), {});
   }
-  switch (answerMode(context.model->isLoading, context.state->markdownOn)) {
+  switch (answerMode(settings.isLoading, settings.markdownOn)) {
     case AnswerMode::plain:
     case AnswerMode::markdown:  // with a Markdown renderer, handled above
       break;
     case AnswerMode::selectableText: {
       // Selectable and copyable; what is typed into it is not kept.
       ui::TextEditorWidget editor;
-      editor.text = ui::Binding<std::string>::constant(*content);
+      editor.text = ui::Binding<std::string>::constant(content.str());
       editor.editable = false;
       editor.bordered = false;
       editor.font = ui::Font::system(fontSize);
       const ui::Identity id = ui::Identity::pair("answer", static_cast<std::int64_t>(position));
       // A long answer scrolls inside an editor of a set height: one as tall as the answer
       // would be measured by laying all of it out.
-      if (content->size() > kShownTextLimit)
+      if (content.size() > kShownTextLimit)
         return GrowingEditor(id, std::move(editor), fontSize)
             .frame(std::nullopt, kLongAnswerEditorHeight);
       editor.growsWithContent = true;
@@ -141,21 +150,20 @@ ui::AnyView Avatar(std::string_view emoji, const ui::Font& font, std::size_t pos
       .accessibilityIdentifier("panel.avatar." + std::to_string(position));
 }
 
-ui::AnyView MessageRow(const FloatingViewContext& context, std::size_t position,
-                       const std::string& role, const std::shared_ptr<const std::string>& content,
-                       bool streaming) {
-  const double fontSize = context.state->fontSize;
+ui::AnyView MessageRow(const FloatingViewContext& context, const RowSettings& settings,
+                       std::size_t position, const std::string& role,
+                       const core::GrowingText& content, bool streaming) {
+  const double fontSize = settings.fontSize;
   const ui::Font font = ui::Font::system(fontSize);
   // A screen reader reads the whole message, also what is not laid out, as it shows: an answer
   // shown as Markdown by its rendered words, others as written. The text is shared, not copied
   // for it; the rendered words are made when first read.
-  const bool rendered =
-      messageRowKind(role) == MessageRowKind::left && context.markdown &&
-      answerMode(context.model->isLoading, context.state->markdownOn) == AnswerMode::markdown;
+  const bool rendered = messageRowKind(role) == MessageRowKind::left && context.markdown &&
+                        answerMode(settings.isLoading, settings.markdownOn) == AnswerMode::markdown;
   auto read = std::make_shared<std::optional<std::string>>();
   auto whole = [content, rendered, read] {
-    if (!rendered) return *content;
-    if (!*read) *read = markdown::readableText(*content);
+    if (!rendered) return content.str();
+    if (!*read) *read = markdown::readableText(content.str());
     return **read;
   };
   auto text = [&](ui::Color color, ui::HAlign alignment) {
@@ -168,7 +176,7 @@ ui::AnyView MessageRow(const FloatingViewContext& context, std::size_t position,
   switch (messageRowKind(role)) {
     case MessageRowKind::left:
       row = ui::HStack({Avatar(kAssistantAvatar, font, position),
-                        AnswerText(context, position, content, streaming)
+                        AnswerText(context, settings, position, content, streaming)
                             .accessibilityText(whole)
                             .accessibilityIdentifier("panel.answer." + std::to_string(position))
                             .layoutPriority(1),
@@ -199,17 +207,10 @@ ui::AnyView MessageRow(const FloatingViewContext& context, std::size_t position,
       .accessibilityIdentifier("panel.message." + std::to_string(position));
 }
 
-// What a row's look depends on besides its message.
-struct RowSettings {
-  double fontSize = 0;
-  bool markdownOn = false;
-  bool isLoading = false;
-  bool operator==(const RowSettings&) const = default;
-};
-
 struct BuiltRow {
+  std::optional<std::string> id;
   std::string role;
-  std::shared_ptr<const std::string> content;
+  core::GrowingText content;
   RowSettings settings;
   bool streaming = false;
   ui::AnyView view;
@@ -227,38 +228,52 @@ ui::AnyView Hint() {
 }  // namespace
 
 ui::AnyView MessageList(const FloatingViewContext& context) {
-  return ui::ViewBuilder([context](ui::BuildContext& build) {
+  return Region("messages", context, MessageRows);
+}
+
+ui::AnyView MessageRows(const FloatingViewContext& context, ui::BuildContext& build) {
+  {
+    auto& model = *context.model;
+    build.observe(model.messages);
+    const RowSettings settings{read(build, context.state->fontSize),
+                               read(build, context.state->markdownOn),
+                               read(build, model.isLoading)};
     // The rows of the last build. A row whose message and settings are unchanged is handed back
-    // as the same view, which the layer skips whole: a key typed beside a long answer neither
-    // builds nor lays out the answer again.
+    // as the same view, which the layer skips whole.
     const auto built = *build.state<std::shared_ptr<std::vector<BuiltRow>>>(
         std::make_shared<std::vector<BuiltRow>>());
-    // Messages not stored since are not compared again: an answer may be megabytes long.
-    const auto seen = *build.state<std::shared_ptr<std::optional<std::uint64_t>>>(
-        std::make_shared<std::optional<std::uint64_t>>());
-    const bool messagesAsSeen = *seen == context.model->messages.stores();
-    *seen = context.model->messages.stores();
-    const auto& messages = context.model->messages.get();
-    const RowSettings settings{context.state->fontSize, context.state->markdownOn,
-                               context.model->isLoading};
+    const auto& messages = model.messages.get();
+    const auto& streamed = model.streamedAnswer();
     built->resize(messages.size());
     std::vector<ui::AnyView> rows;
     // Newest first; a row is known by its position, as saved chats may repeat a message.
     for (std::size_t i = messages.size(); i-- > 0;) {
       BuiltRow& row = (*built)[i];
+      const core::ChatMessage& message = messages[i];
       const bool streaming = settings.isLoading && i + 1 == messages.size();
-      if (!row.view || !(row.settings == settings) || row.streaming != streaming ||
-          (!messagesAsSeen &&
-           (row.role != messages[i].role || *row.content != messages[i].content))) {
-        // The row keeps its text from before where it has not changed: a row of a megabyte
-        // is not copied again when the settings change.
-        auto content = row.content && *row.content == messages[i].content
-                           ? row.content
-                           : std::make_shared<const std::string>(messages[i].content);
-        row = {messages[i].role, content, settings, streaming,
-               MessageRow(context, i, messages[i].role, content, streaming)
-                   .id(static_cast<std::int64_t>(i))};
+      // A message changes only by growing while it is streamed: one of the same id and size is
+      // the one the row shows, and no bytes are compared (a message without an id is).
+      const bool sameMessage = row.view && row.id == message.id && row.role == message.role &&
+                               row.content.size() == message.content.size() &&
+                               (message.id || row.content.view() == message.content);
+      if (sameMessage && row.settings == settings && row.streaming == streaming) {
+        rows.push_back(row.view);
+        continue;
       }
+      // The answer that streams is taken as the model grew it, so that its rows and Markdown
+      // go on from what they made of it before; other text is copied once.
+      const bool isStreamed = message.id && *message.id == streamed.messageId &&
+                              streamed.text.size() == message.content.size();
+      core::GrowingText content = sameMessage  ? row.content
+                                  : isStreamed ? streamed.text
+                                               : core::GrowingText(message.content);
+      row = {message.id,
+             message.role,
+             content,
+             settings,
+             streaming,
+             MessageRow(context, settings, i, message.role, content, streaming)
+                 .id(static_cast<std::int64_t>(i))};
       rows.push_back(row.view);
     }
     // A conversation put away ("New chat", a saved chat closed) takes what was laid out,
@@ -271,11 +286,23 @@ ui::AnyView MessageList(const FloatingViewContext& context) {
         })
         .accessibilityIdentifier("panel.messages")
         .id(std::string(kMessageListId));
-  });
+  }
 }
 
 ui::AnyView ConversationArea(const FloatingViewContext& context) {
-  const auto& model = *context.model;
+  return Region("conversation", context, ConversationParts);
+}
+
+ui::AnyView ConversationParts(const FloatingViewContext& context, ui::BuildContext& build) {
+  auto& model = *context.model;
+  read(build, model.error);
+  const ConversationInputs inputs{
+      read(build, model.nonContextPrompt),
+      read(build, model.openHistory),
+      build.observe(model.responseValue, [](const std::string& answer) { return !answer.empty(); }),
+      read(build, model.isLoading),
+      read(build, model.isContext),
+      build.observe(model.command, [](const std::string& command) { return command.empty(); })};
   std::vector<ui::AnyView> parts;
   if (!model.error->empty())
     parts.push_back(ui::AnyView(ui::Text::verbatim(model.error))
@@ -288,7 +315,7 @@ ui::AnyView ConversationArea(const FloatingViewContext& context) {
   auto part = [&](ui::AnyView view, const char* name) {
     parts.push_back(std::move(view).id(std::string("panel.part.") + name));
   };
-  switch (chooseConversationContent(model)) {
+  switch (chooseConversationContent(inputs)) {
     case ConversationContent::fillInForm:
       part(FillInFormView(context), "form");
       break;

@@ -30,7 +30,6 @@ FloatingViewController::FloatingViewController(std::shared_ptr<core::DataModel> 
   context.state = state_;
   context.markdown = options_.markdown ? options_.markdown : cachedMarkdownAnswers();
   context.conversationScroller = scroller_;
-  context.changes = std::make_shared<ModelChanges>(*model_);
   std::weak_ptr<bool> alive = alive_;
   context.runCommand = [this, alive](PanelCommand command) {
     return !alive.expired() && commands_->run(command);
@@ -42,33 +41,79 @@ FloatingViewController::FloatingViewController(std::shared_ptr<core::DataModel> 
 
   // The content comes on screen with the presets of the current kind.
   model_->refreshPromptList();
-  last_ = watched(~0u);
-  last_.didFocus = false;  // a request standing at creation is served like a new one
   watch();
-  changed(Watch::didFocus);
+  // A focus request standing at creation is served like a new one.
+  if (model_->didFocus) focusRequested();
 }
 
 // Only the properties the reactions read: an answer that grows, or any other change of the
 // model, costs the panel no reactions at all (the views follow the model on their own).
 void FloatingViewController::watch() {
   auto& m = *model_;
-  const auto on = [this](auto& property, Watch which) {
-    modelSubscriptions_.push_back(
-        property.subscribeDidSet([this, which](const auto&) { changed(which); }));
-  };
-  on(m.command, Watch::command);
-  on(m.isLoading, Watch::isLoading);
-  on(m.nonContextPrompt, Watch::nonContextPrompt);
-  on(m.selectedIndex, Watch::selectedIndex);
-  on(m.keyHistorySelected, Watch::keyHistorySelected);
-  on(m.isOnTopBinding, Watch::isOnTop);
-  on(m.didFocus, Watch::didFocus);
-  on(m.error, Watch::error);
+  std::weak_ptr<bool> alive = alive_;
+  reactions_ = std::make_unique<ModelReactions>([alive, this] {
+    // Once whatever changed the model is done with it.
+    foundation::DispatchQueue::main().async([alive, this] {
+      if (!alive.expired() && reactions_->isDue()) reactions_->run();
+    });
+  });
+  reactions_->on<bool>(m.isOnTopBinding, m.isOnTopBinding, [this](bool, bool now) {
+    if (options_.onTopChanged) options_.onTopChanged(now);
+  });
+  reactions_->on<std::string>(
+      m.command, m.command,
+      [this](const std::string&, const std::string& now) { commandChanged(now); });
+  reactions_->on<bool>(m.isLoading, m.isLoading, [this](bool, bool now) {
+    if (now) {
+      // A new answer (sent, regenerated, continued) comes at the top of the list: that is
+      // where the user must look, however far down the last one was read.
+      scrollTo(ui::Identity(std::string(kMessageListId)), ui::UnitPoint::top);
+      return;
+    }
+    model_->didFocus = true;
+    announceRequest(true);
+    // A request that ends with an error says so where the user looks, not above the answer
+    // the user was reading: the error line comes into view.
+    if (!model_->error->empty()) scrollTo(std::string(kErrorLineId));
+  });
+  reactions_->on<bool>(m.nonContextPrompt, m.nonContextPrompt, [this, alive](bool, bool now) {
+    if (now) {
+      // The form takes the keyboard in its first field, once it is on screen.
+      foundation::DispatchQueue::main().async([this, alive] {
+        if (alive.expired()) return;
+        if (auto first = firstFillInField(model_->extractedTexts.get())) requestFocus(*first);
+      });
+    } else {
+      foundation::DispatchQueue::main().asyncAfter(kFormLeftFocusDelay, [this, alive] {
+        if (!alive.expired() && !model_->nonContextPrompt) requestFocus(kInputLineFocus);
+      });
+    }
+  });
+  reactions_->on<int>(m.selectedIndex, m.selectedIndex,
+                      [this](int, int now) { scrollTo(presetRowId(now)); });
+  reactions_->on<int>(m.keyHistorySelected, m.keyHistorySelected,
+                      [this](int, int now) { scrollTo(historyRowId(now)); });
+  reactions_->on<bool>(m.didFocus, m.didFocus, [this](bool, bool now) {
+    if (now) focusRequested();
+  });
+  reactions_->on<std::string>(m.error, m.error, [this](const std::string&, const std::string& now) {
+    if (!model_->isLoading) announceRequest(false);
+    if (!now.empty()) scrollTo(std::string(kErrorLineId));
+  });
 }
 
-void FloatingViewController::changed(Watch property) {
-  changed_ |= static_cast<unsigned>(property);
-  scheduleReactions();
+void FloatingViewController::announceRequest(bool requestEnded) {
+  auto said = requestAnnouncement(*model_, requestEnded);
+  // The end of a request and its error are stored by one operation: one announcement.
+  if (!said || said == announcedThisTurn_) return;
+  state_->announce(*said);
+  if (!announcedThisTurn_) {
+    std::weak_ptr<bool> alive = alive_;
+    foundation::DispatchQueue::main().async([this, alive] {
+      if (!alive.expired()) announcedThisTurn_.reset();
+    });
+  }
+  announcedThisTurn_ = std::move(said);
 }
 
 ui::ViewHost& FloatingViewController::host() {
@@ -90,81 +135,9 @@ ui::ViewHost& FloatingViewController::host() {
 }
 
 FloatingViewController::~FloatingViewController() {
-  modelSubscriptions_.clear();
+  reactions_.reset();
   alive_.reset();
   actions_->waitUntilIdle();
-}
-
-FloatingViewController::Watched FloatingViewController::watched(unsigned properties) const {
-  const auto& m = *model_;
-  const auto has = [properties](Watch which) { return properties & static_cast<unsigned>(which); };
-  Watched now = last_;
-  if (has(Watch::command)) now.command = m.command;
-  if (has(Watch::isLoading)) now.isLoading = m.isLoading;
-  if (has(Watch::nonContextPrompt)) now.nonContextPrompt = m.nonContextPrompt;
-  if (has(Watch::selectedIndex)) now.selectedIndex = m.selectedIndex;
-  if (has(Watch::keyHistorySelected)) now.keyHistorySelected = m.keyHistorySelected;
-  if (has(Watch::isOnTop)) now.isOnTop = m.isOnTopBinding;
-  if (has(Watch::didFocus)) now.didFocus = m.didFocus;
-  if (has(Watch::error)) now.error = m.error;
-  return now;
-}
-
-void FloatingViewController::scheduleReactions() {
-  if (reactionsScheduled_) return;
-  reactionsScheduled_ = true;
-  std::weak_ptr<bool> alive = alive_;
-  // Looked at once whatever changed the model is done with it.
-  foundation::DispatchQueue::main().async([this, alive] {
-    if (!alive.expired() && reactionsScheduled_) runReactions();
-  });
-}
-
-void FloatingViewController::runReactions() {
-  reactionsScheduled_ = false;
-  // Reactions change the model too; what they change is looked at in the next round.
-  for (int round = 0; round < 8; ++round) {
-    const unsigned changed = std::exchange(changed_, 0u);
-    if (changed == 0) return;
-    const Watched before = last_;
-    const Watched now = watched(changed);
-    last_ = now;
-    if (now.isOnTop != before.isOnTop && options_.onTopChanged) options_.onTopChanged(now.isOnTop);
-    if (now.command != before.command) commandChanged(now.command);
-    if (now.isLoading != before.isLoading && !now.isLoading) model_->didFocus = true;
-    // A new answer (sent, regenerated, continued) comes at the top of the list: that is where
-    // the user must look, however far down the last one was read.
-    if (now.isLoading && !before.isLoading)
-      scrollTo(ui::Identity(std::string(kMessageListId)), ui::UnitPoint::top);
-    if (now.nonContextPrompt != before.nonContextPrompt) {
-      std::weak_ptr<bool> alive = alive_;
-      if (now.nonContextPrompt) {
-        // The form takes the keyboard in its first field, once it is on screen.
-        foundation::DispatchQueue::main().async([this, alive] {
-          if (alive.expired()) return;
-          if (auto first = firstFillInField(model_->extractedTexts.get())) requestFocus(*first);
-        });
-      } else {
-        foundation::DispatchQueue::main().asyncAfter(kFormLeftFocusDelay, [this, alive] {
-          if (!alive.expired() && !model_->nonContextPrompt) requestFocus(kInputLineFocus);
-        });
-      }
-    }
-    if (now.selectedIndex != before.selectedIndex) scrollTo(presetRowId(now.selectedIndex));
-    if (now.keyHistorySelected != before.keyHistorySelected)
-      scrollTo(historyRowId(now.keyHistorySelected));
-    if (now.didFocus && !before.didFocus) focusRequested();
-    // A request that ends with an error says so where the user looks, not above the answer
-    // the user was reading: the error line comes into view.
-    const bool requestEnded = before.isLoading && !now.isLoading;
-    if (requestEnded || (now.error != before.error && !now.isLoading))
-      if (auto said = requestAnnouncement(*model_, requestEnded)) state_->announce(*said);
-    if (!now.error.empty() && (requestEnded || now.error != before.error))
-      scrollTo(std::string(kErrorLineId));
-  }
-  // Reactions that keep changing the model go on in a later turn of the queue, so that
-  // nothing is left unseen and other work still runs.
-  if (changed_ != 0) scheduleReactions();
 }
 
 void FloatingViewController::commandChanged(const std::string& text) {
@@ -210,8 +183,12 @@ void FloatingViewController::requestFocus(std::int64_t field) {
   });
 }
 
+void FloatingViewController::runDueReactions() {
+  if (reactions_->isDue()) reactions_->run();
+}
+
 void FloatingViewController::update() {
-  if (reactionsScheduled_) runReactions();
+  runDueReactions();
   if (host_) host_->update();
 }
 
@@ -233,7 +210,7 @@ double FloatingViewController::minimumHeight(double width) const {
 
 bool FloatingViewController::keyPressed(const ui::KeyEvent& event) {
   // The model's reactions to what came before are due first (Escape reads the pin).
-  if (reactionsScheduled_) runReactions();
+  runDueReactions();
   const bool handled = host().keyPressed(event);
   update();
   return handled;

@@ -65,63 +65,103 @@ ui::AnyView BackRow(const FloatingViewContext& context) {
        ui::Spacer()});
 }
 
-ui::AnyView InputLine(const FloatingViewContext& context) {
+// The text the line's height is measured by, built again for each change of the command.
+ui::AnyView MeasuredCommand(std::shared_ptr<core::DataModel> model) {
+  return ui::ViewBuilder([model](ui::BuildContext& build) {
+    build.observe(model->command);
+    return MeasuredText(model->command.get(), kInputLineFontSize);
+  });
+}
+
+ui::AnyView InputLine(const FloatingViewContext& context, ui::BuildContext& build) {
   auto model = context.model;
+  // What the widget itself typed: the line is built again only when the command becomes
+  // something else (emptied, a prompt put back), not for every key the widget already shows.
+  const auto typed = *build.state<std::shared_ptr<std::string>>(std::make_shared<std::string>());
+  build.observe(model->command, [typed](const std::string& command) {
+    return command == *typed ? std::nullopt : std::optional<std::string>(command);
+  });
+  const std::string status = read(build, model->status);
+  const bool isLoading = read(build, model->isLoading);
   ui::TextEditorWidget editor;
   editor.text = ui::Binding<std::string>([model] { return model->command.get(); },
-                                         [model](std::string text) {
+                                         [model, typed](std::string text) {
+                                           *typed = text;
                                            if (model->command.get() != text)
                                              model->command = std::move(text);
                                          });
-  editor.placeholder = std::string(inputLinePlaceholder(model->status.get()));
+  editor.placeholder = std::string(inputLinePlaceholder(status));
   editor.editable = true;
   editor.growsWithContent = true;
   editor.bordered = false;
   editor.font = ui::Font::system(kInputLineFontSize);
-  ui::AnyView line =
-      FocusedAs(GrowingEditor(ui::Identity(kInputLineFocus), std::move(editor), kInputLineFontSize),
-                context, ui::Identity(kInputLineFocus))
-          .onKeyPress([model](const ui::KeyEvent& event) {
-            return consumesKey(routeInputLineKey(event, *model));
-          })
-          .accessibilityIdentifier("panel.inputLine");
+  ui::AnyView line = FocusedAs(GrowingEditor(ui::Identity(kInputLineFocus), std::move(editor),
+                                             MeasuredCommand(model)),
+                               context, ui::Identity(kInputLineFocus))
+                         .onKeyPress([model](const ui::KeyEvent& event) {
+                           return consumesKey(routeInputLineKey(event, *model));
+                         })
+                         .accessibilityIdentifier("panel.inputLine");
   // The overlay is always there, so the line keeps its identity (and its widget, caret and
   // input-method state) when loading starts and ends.
-  return line.overlay(ui::HStack({ui::If(model->isLoading, Spinner()), ui::Spacer()}));
+  return line.overlay(ui::HStack({ui::If(isLoading, Spinner()), ui::Spacer()}));
 }
 
 }  // namespace
 
 ui::AnyView FocusedAs(ui::AnyView control, const FloatingViewContext& context, ui::Identity id) {
   auto state = context.state;
-  return control.focused(
-      ui::Binding<std::optional<ui::Identity>>([state] { return state->focusField.get(); },
-                                               [state](std::optional<ui::Identity> field) {
-                                                 if (!(state->focusField.get() == field))
-                                                   state->focusField = std::move(field);
-                                               }),
-      std::move(id));
+  // Built again when the focus field changes, so that a frame comes to move the focus there.
+  return ui::ViewBuilder([control, state, id](ui::BuildContext& build) {
+    read(build, state->focusField);
+    return control.focused(
+        ui::Binding<std::optional<ui::Identity>>([state] { return state->focusField.get(); },
+                                                 [state](std::optional<ui::Identity> field) {
+                                                   if (!(state->focusField.get() == field))
+                                                     state->focusField = std::move(field);
+                                                 }),
+        id);
+  });
 }
 
-ui::AnyView GrowingEditor(ui::Identity id, ui::TextEditorWidget editor, double fontSize) {
-  ui::AnyView measure = ui::AnyView(ui::Text::verbatim(measuredText(editor.text.get())))
-                            .font(ui::Font::system(fontSize))
-                            .opacity(0);
+ui::AnyView MeasuredText(const std::string& text, double fontSize) {
+  return ui::AnyView(ui::Text::verbatim(measuredText(text)))
+      .font(ui::Font::system(fontSize))
+      .opacity(0);
+}
+
+ui::AnyView GrowingEditor(ui::Identity id, ui::TextEditorWidget editor, ui::AnyView measure) {
   return measure.frame(ui::FrameBounds{.maxWidth = ui::kInfinity}, ui::Alignment::topLeading)
       .overlay(ui::Representable(std::move(id), std::move(editor),
                                  ui::RepresentableSizing{std::nullopt, std::nullopt, true, true}));
 }
 
+ui::AnyView GrowingEditor(ui::Identity id, ui::TextEditorWidget editor, double fontSize) {
+  ui::AnyView measure = MeasuredText(editor.text.get(), fontSize);
+  return GrowingEditor(std::move(id), std::move(editor), std::move(measure));
+}
+
 ui::AnyView InputArea(const FloatingViewContext& context) {
-  ui::AnyView row = context.model->nonContextPrompt ? BackRow(context) : InputLine(context);
-  return ui::CustomLayout(std::make_shared<CappedHeightLayout>(kTopAreaMaximumHeight),
-                          {ui::ScrollView(std::move(row))})
-      .accessibilityIdentifier("panel.topArea");
+  return ui::ViewBuilder([context](ui::BuildContext& build) {
+    ui::AnyView row = read(build, context.model->nonContextPrompt)
+                          ? BackRow(context)
+                          : ui::ViewBuilder([context](ui::BuildContext& line) {
+                              return InputLine(context, line);
+                            });
+    return ui::CustomLayout(std::make_shared<CappedHeightLayout>(kTopAreaMaximumHeight),
+                            {ui::ScrollView(std::move(row))})
+        .accessibilityIdentifier("panel.topArea");
+  });
 }
 
 ui::AnyView FillInFormView(const FloatingViewContext& context) {
+  return Region("form", context, FillInFormContent);
+}
+
+ui::AnyView FillInFormContent(const FloatingViewContext& context, ui::BuildContext& build) {
   auto model = context.model;
-  const double fontSize = context.state->fontSize;
+  build.observe(model->extractedTexts);
+  const double fontSize = read(build, context.state->fontSize);
   std::vector<ui::AnyView> rows;
   rows.push_back(ui::AnyView(fillInHeader(model->extractedTexts.get()))
                      .font(ui::Font::system(fontSize))

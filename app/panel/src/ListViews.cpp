@@ -43,9 +43,16 @@ ui::AnyView Clickable(ui::AnyView row, const FloatingViewContext& context,
 }  // namespace
 
 ui::AnyView PresetList(const FloatingViewContext& context) {
+  return Region("presets", context, PresetRows);
+}
+
+ui::AnyView PresetRows(const FloatingViewContext& context, ui::BuildContext& build) {
   auto& model = *context.model;
-  const double fontSize = context.state->fontSize;
-  const int selected = model.selectedIndex, hovered = model.hoverIndex;
+  const double fontSize = read(build, context.state->fontSize);
+  const int selected = read(build, model.selectedIndex), hovered = read(build, model.hoverIndex);
+  read(build, model.filteredData);
+  build.observe(model.PromptM);
+  build.observe(model.PromptM.get()->prompts);
   std::vector<ui::AnyView> rows;
   rows.push_back(Clickable(Row(std::string(kTypedCommandEmoji), std::string(kTypedCommandTitle),
                                fontSize, rowOpacity(kTypedCommandRow, selected, hovered), true),
@@ -81,9 +88,16 @@ ui::AnyView PresetList(const FloatingViewContext& context) {
 }
 
 ui::AnyView HistoryList(const FloatingViewContext& context) {
+  return ui::ViewBuilder(
+      [context](ui::BuildContext& build) { return HistoryRows(context, build); });
+}
+
+ui::AnyView HistoryRows(const FloatingViewContext& context, ui::BuildContext& build) {
   auto model = context.model;
-  const double fontSize = context.state->fontSize;
-  const int selected = model->keyHistorySelected, hovered = model->keyHistoryHover;
+  const double fontSize = read(build, context.state->fontSize);
+  const int selected = read(build, model->keyHistorySelected);
+  const int hovered = read(build, model->keyHistoryHover);
+  build.observe(model->oldMessages);
   const std::size_t count = model->oldMessages->size();
   // Thousands of saved chats: rows are made for what is in view only.
   auto row = [context, model, fontSize, selected, hovered](std::size_t position) {

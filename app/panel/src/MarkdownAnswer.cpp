@@ -72,7 +72,7 @@ class AsideParse final : public foundation::ObservableObject {
 // and the view made of it last. The views made of it keep it; once none is shown it goes, with
 // all it holds.
 struct Answer {
-  std::string text;
+  core::GrowingText text;
   double fontSize = 0;
   markdown::GrowingMarkdown parse;
   std::shared_ptr<AsideParse> aside;
@@ -93,7 +93,7 @@ class ParsedAside final : public ui::View {
       const auto& fallback = context.environment().get<ParsingAsideFallbackKey>();
       return fallback.make ? fallback.make() : ui::AnyView();
     }
-    // The answer takes over the parse, so that a text streamed further goes on from it.
+    // The answer takes over the parse, so that a text grown further goes on from it.
     if (aside->blocks) {
       answer_->parse = std::move(aside->parse);
       shown_ = styled(markdown::Markdown(std::move(*aside->blocks)), fontSize_);
@@ -114,30 +114,30 @@ MarkdownRenderer cachedMarkdownAnswers() {
   auto answers = std::make_shared<std::vector<std::weak_ptr<Answer>>>();
   // Long parses go to a thread of their own, made with the first.
   auto parser = std::make_shared<std::unique_ptr<foundation::OperationQueue>>();
-  return [answers, parser](std::string_view markdown, double fontSize) {
+  return [answers, parser](const core::GrowingText& markdown, double fontSize) {
     std::erase_if(*answers, [](const auto& answer) { return answer.expired(); });
     std::shared_ptr<Answer> grown;
     for (const auto& weak : *answers) {
       auto answer = weak.lock();
       if (!answer) continue;
       // The same text at the same size is the same view, which the layer skips whole.
-      if (answer->fontSize == fontSize && answer->text == markdown)
+      if (answer->fontSize == fontSize && answer->text.sameAs(markdown))
         if (auto view = answer->view.lock()) return ui::AnyView(std::move(view));
-      // A text streamed further is parsed from the last block of the one before.
-      if (!grown && !answer->aside && markdown.starts_with(answer->text)) grown = answer;
+      // A text that grew from one shown is parsed from the last block of that one.
+      if (!grown && !answer->aside && markdown.grewFrom(answer->text)) grown = answer;
     }
     const bool extends = grown != nullptr;
     const std::size_t unsettled = markdown.size() - (extends ? grown->parse.settledLength() : 0);
     if (unsettled > kParsedAside) {
       // Parsed aside, so that the panel goes on answering meanwhile (the hot key, the keys).
       auto answer = std::make_shared<Answer>();
-      answer->text.assign(markdown);
+      answer->text = markdown;
       answer->fontSize = fontSize;
       answer->aside = std::make_shared<AsideParse>();
       answers->push_back(answer);
       if (!*parser) *parser = std::make_unique<foundation::OperationQueue>("quill-markdown");
       (*parser)->addOperation(
-          [aside = answer->aside, text = std::make_shared<const std::string>(markdown)] {
+          [aside = answer->aside, text = std::make_shared<const std::string>(markdown.view())] {
             auto blocks = aside->parse.parse(*text);
             foundation::DispatchQueue::main().async(
                 [aside, blocks = std::make_shared<markdown::DocumentBlocks>(std::move(blocks))] {
@@ -153,8 +153,8 @@ MarkdownRenderer cachedMarkdownAnswers() {
       grown = std::make_shared<Answer>();
       answers->push_back(grown);
     }
-    markdown::DocumentBlocks blocks = grown->parse.parse(markdown, extends);
-    grown->text.assign(markdown);
+    markdown::DocumentBlocks blocks = grown->parse.parse(markdown.view(), extends);
+    grown->text = markdown;
     grown->fontSize = fontSize;
     ui::AnyView view(Keeping(styled(markdown::Markdown(std::move(blocks)), fontSize), grown));
     grown->view = view.shared();

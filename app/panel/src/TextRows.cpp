@@ -1,27 +1,18 @@
 #include "panel/TextRows.h"
 
-#include <cstring>
-
 namespace panel {
 
-std::shared_ptr<const TextRows::Cut> TextRows::cut(std::shared_ptr<const std::string> text) {
-  if (!text) text = std::make_shared<const std::string>();
-  if (last_ && last_->text == text) return last_;
+std::shared_ptr<const TextRows::Cut> TextRows::cut(const core::GrowingText& text) {
+  if (last_ && last_->text.sameAs(text)) return last_;
   auto next = std::make_shared<Cut>();
   next->text = text;
-  const std::string& s = *text;
+  const std::string_view s = text.view();
   std::size_t from = 0;
-  bool extends = false;
-  if (last_) {
-    // Every row but the last is kept when the text before it is the same.
-    const std::string& before = *last_->text;
-    const std::size_t kept = last_->rows.empty() ? 0 : last_->rows.back().begin;
-    if (s.size() >= kept && std::memcmp(s.data(), before.data(), kept) == 0) {
-      next->rows.assign(last_->rows.begin(), last_->rows.end() - 1);
-      from = kept;
-      extends = s.size() >= before.size() &&
-                std::memcmp(s.data() + kept, before.data() + kept, before.size() - kept) == 0;
-    }
+  const bool extends = last_ && text.grewFrom(last_->text);
+  if (extends) {
+    // Every row but the last stays.
+    next->rows.assign(last_->rows.begin(), last_->rows.end() - 1);
+    from = last_->rows.empty() ? 0 : last_->rows.back().begin;
   }
   // Within one generation each text extends the one before, so a row's place is its content.
   next->generation = extends ? last_->generation : ++generations_;

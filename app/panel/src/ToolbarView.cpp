@@ -36,19 +36,10 @@ ui::AnyView KeyCap(std::string glyph) {
 
 namespace {
 
-// All the toolbar shows of the model: equal facts build an equal toolbar.
+// All the toolbar shows of the model.
 struct ToolbarFacts {
-  bool hasAnswer = false, isLoading = false, openHistory = false, isOnTop = false;
+  bool hasAnswer = false, isLoading = false, openHistory = false;
   std::string writeBackStatus, status;
-
-  explicit ToolbarFacts(const core::DataModel& model)
-      : hasAnswer(!model.responseValue->empty()),
-        isLoading(model.isLoading),
-        openHistory(model.openHistory),
-        isOnTop(model.isOnTopBinding),
-        writeBackStatus(model.writeBackStatus),
-        status(model.status) {}
-  bool operator==(const ToolbarFacts&) const = default;
 };
 
 ui::AnyView BuildToolbar(const FloatingViewContext& context, const ToolbarFacts& facts) {
@@ -110,19 +101,23 @@ ui::AnyView BuildToolbar(const FloatingViewContext& context, const ToolbarFacts&
 
 }  // namespace
 
-ui::AnyView Toolbar(const FloatingViewContext& context, ui::BuildContext& build) {
-  struct Built {
+ui::AnyView Toolbar(const FloatingViewContext& context) {
+  return ui::ViewBuilder([context](ui::BuildContext& build) {
+    auto& model = *context.model;
     ToolbarFacts facts;
-    ui::AnyView view;
-  };
-  const auto built =
-      *build.state<std::shared_ptr<std::optional<Built>>>(std::make_shared<std::optional<Built>>());
-  ToolbarFacts facts(*context.model);
-  if (!*built || !((*built)->facts == facts)) {
-    ui::AnyView view = BuildToolbar(context, facts);
-    *built = Built{std::move(facts), std::move(view)};
-  }
-  return (*built)->view;
+    facts.hasAnswer = build.observe(model.responseValue,
+                                    [](const std::string& answer) { return !answer.empty(); });
+    build.observe(model.isLoading);
+    build.observe(model.openHistory);
+    build.observe(model.isOnTopBinding);  // the toggle shows it
+    build.observe(model.writeBackStatus);
+    build.observe(model.status);
+    facts.isLoading = model.isLoading;
+    facts.openHistory = model.openHistory;
+    facts.writeBackStatus = model.writeBackStatus;
+    facts.status = model.status;
+    return BuildToolbar(context, facts);
+  });
 }
 
 }  // namespace panel::parts

@@ -37,14 +37,10 @@ bool wroteAnything(WriteOutcome outcome) {
   return outcome == WriteOutcome::written || outcome == WriteOutcome::unconfirmed;
 }
 
-WriteOutcome checkAnswerTarget(accessibility::TextTarget& target) {
-  if (target.isTerminal()) return WriteOutcome::terminal;
-  return target.check();
-}
-
 WriteOutcome writeAnswerBack(accessibility::TextTarget& target, std::string_view answer) {
   // The paste into a terminal would be a keystroke there; what it does is the shell's.
   if (target.isTerminal()) return WriteOutcome::terminal;
+  if (const auto checked = target.check(); checked != WriteOutcome::written) return checked;
   return target.replaceSelection(answer);
 }
 

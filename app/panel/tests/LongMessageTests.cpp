@@ -29,19 +29,21 @@ TEST(TextRows, AGrowingTextKeepsItsRowsAndAnotherTextStartsAgain) {
   for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\n";
   TextRows rows;
   TextRows::Cut last;
-  // Streamed in pieces of 7 bytes: each cut is the cut of the whole text, in one generation.
+  // Streamed in pieces: each cut is the cut of the whole text, in one generation.
+  core::GrowingText streamed("");
   for (std::size_t end = 7; end < text.size(); end += 7 * 37) {
-    const auto cut = rows.cut(std::make_shared<const std::string>(text.substr(0, end)));
+    streamed.append(std::string_view(text).substr(streamed.size(), end - streamed.size()));
+    const auto cut = rows.cut(streamed);
     TextRows fresh;
-    const auto whole = fresh.cut(std::make_shared<const std::string>(text.substr(0, end)));
+    const auto whole = fresh.cut(core::GrowingText(text.substr(0, end)));
     ASSERT_EQ(rowsOf(*cut), rowsOf(*whole)) << end;
     if (!last.rows.empty()) {
       EXPECT_EQ(cut->generation, last.generation);
     }
     last = *cut;
   }
-  // A text that does not extend the last one is a new generation.
-  const auto other = rows.cut(std::make_shared<const std::string>("other\n" + text));
+  // A text that does not extend the last one is a new generation, even one of the same bytes.
+  const auto other = rows.cut(core::GrowingText("other\n" + text));
   EXPECT_NE(other->generation, last.generation);
   EXPECT_EQ(joined(rowsOf(*other)), "other\n" + text);
 }

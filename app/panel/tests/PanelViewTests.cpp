@@ -501,9 +501,9 @@ TEST_F(PanelView, MessagesCanBeSelectedAndCopied) {
 TEST_F(PanelView, AnswersArePlainWhileStreamingThenMarkdownOrSelectableText) {
   std::vector<std::pair<std::string, double>> rendered;
   auto o = options();
-  o.markdown = [&](std::string_view text, double size) {
-    rendered.emplace_back(std::string(text), size);
-    return ui::AnyView(ui::Text::verbatim(std::string(text))).accessibilityIdentifier("markdown");
+  o.markdown = [&](const core::GrowingText& text, double size) {
+    rendered.emplace_back(text.str(), size);
+    return ui::AnyView(ui::Text::verbatim(text.str())).accessibilityIdentifier("markdown");
   };
   makeContent(o);
   model->isLoading = true;
@@ -879,8 +879,8 @@ TEST_F(AnswerActionsView, ATerminalGetsNoKeystrokeAndThePanelSaysSo) {
   EXPECT_TRUE(press(ui::Key::enter, {.control = true}));
   EXPECT_TRUE(textWrites().empty());
   EXPECT_TRUE(waitFor([&] { return feedback->beeps == 1; }));
-  // It never closed: the answer stays with the reason beside it.
-  EXPECT_TRUE(panel->panel().isOpen());
+  // It gave the keyboard back at once, and comes back with the answer and the reason beside it.
+  EXPECT_TRUE(waitFor([&] { return panel->panel().isOpen(); }));
   EXPECT_TRUE(window->visible);
   EXPECT_EQ(model->writeBackStatus.get(), "Terminal: copy it");
   settle();

@@ -39,13 +39,11 @@ TEST(WriteBack, EveryOutcomeButWrittenSaysWhatHappenedInItsOwnWords) {
 TEST(WriteBack, ATerminalGetsNothingAndAnyOtherTargetItsOwnWrite) {
   FakeTextTarget terminal(std::string("ls"));
   terminal.setTerminal(true);
-  EXPECT_EQ(checkAnswerTarget(terminal), WriteOutcome::terminal);
   EXPECT_EQ(writeAnswerBack(terminal, "answer"), WriteOutcome::terminal);
   EXPECT_TRUE(terminal.written().empty());
 
   FakeTextTarget field(std::string("jumpd"));
   field.setWriteOutcome(WriteOutcome::selectionChanged);
-  EXPECT_EQ(checkAnswerTarget(field), WriteOutcome::selectionChanged);
   EXPECT_EQ(writeAnswerBack(field, "jumped"), WriteOutcome::selectionChanged);
   EXPECT_TRUE(field.written().empty());
   field.setWriteOutcome(WriteOutcome::written);

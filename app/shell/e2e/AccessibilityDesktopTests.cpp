@@ -3,6 +3,7 @@
 // panel with a streamed answer, works their controls through the bus's actions and hears the
 // focus move as Tab moves it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAccessible>
@@ -782,6 +783,19 @@ class SpeechServer {
   testsupport::StartedProgram program_;
 };
 
+// Whether a process named orca runs as this user, as Orca itself looks before it starts.
+bool userRunsOrca() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    struct stat info {};
+    if (std::getline(comm, name) && name == "orca" && ::stat(entry.path().c_str(), &info) == 0 &&
+        info.st_uid == ::getuid())
+      return true;
+  }
+  return false;
+}
+
 // Orca, the desktop's screen reader, on the tests' bus, speaking through `speech`.
 class Orca {
  public:
@@ -805,6 +819,9 @@ class Orca {
 
 TEST_F(ScreenReaderDesktop, OrcaSaysTheSelectedRowsTheAnswerDoneAndTheError) {
   if (::access("/usr/bin/orca", X_OK) != 0) GTEST_SKIP() << "Orca is not installed";
+  // Orca runs once per user and will not start beside another: the user's own screen reader
+  // is not ended for a test.
+  if (userRunsOrca()) GTEST_SKIP() << "another Orca runs for this user";
   shelltest::serveChat(server, {"Orca ", "hears ", "this."}, "\U0001F9EA Orca");
   SpeechServer speech(home.path() / "speech");
   ASSERT_TRUE(speech.ready()) << "speech-dispatcher did not start";

@@ -1,34 +1,47 @@
-// Start to tray ready, hot key to panel mapped, drawn and settled, a key typed beside a long
-// answer, and memory (after start, every ten answers, with a 20 KiB answer shown and after "New
-// chat"), measured on a real desktop (run by scripts/bench-shell under Xvfb) with a session bus
-// and its accessibility bus switched on, as a desktop has them. Prints one line per figure with
-// its goal. Beside wall times it gives the CPU time of the UI thread, which other programs on a
-// busy machine do not change. The start is timed from outside, from the exec of the program; the
-// rest runs the program in this process.
+// The program as a user meets it, measured from outside beside the floor of this stack, a plain Qt
+// program doing the same jobs (bench/floor/PlainQtPanel.cpp), in the same run (scripts/bench-shell,
+// under Xvfb with openbox, a tray, a session bus with its accessibility bus switched on, a
+// loopback chat service and an editor holding a selection). Each figure is printed with the
+// floor's, their ratio and the goal:
+//   - start to tray: from the exec of the program to its icon mapped in the tray;
+//   - memory idle in the tray (VmRSS), after the start;
+//   - the hot key: the UI thread's CPU time per press (from the kernel's accounting, /proc), and
+//     the time from the press to the last pixel of the panel that changed, read from the screen;
+//     the panel is closed with the hot key again;
+//   - a key typed into the input line: the UI thread's CPU time, beside no answer and beside
+//     answers of 20 and 500 KiB (asked for with the keyboard, shown as Markdown);
+//   - memory before, with and after a first 20 KiB answer ("New chat" puts it away).
+// The program runs as its entry point runs it, in a process of its own, against the loopback
+// service (`--program URL`); its start is timed with the installed program itself.
+//
+//   bench_shell [--runs N] [--floor PROGRAM]
+//   bench_shell --screenshots DIR [--subject PROGRAM]
+// --screenshots keeps pictures of the screen at fixed scenes (the panel opened, a command typed,
+// the history, a 20 KiB answer, after "New chat", opened again) instead of figures, three of each
+// a third of a second apart (the caret blinks); --subject names another build's program that
+// takes `--program URL` (this one's, or bench_stream's), so that two builds' pictures compare.
 #include <QApplication>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "EndToEndSupport.h"
+#include "ProgramProcess.h"
 #include "appkit/Application.h"
-#include "appkit/qt/NativeWidget.h"
-#include "panel/AppKitPanelWindow.h"
 #include "shell/QuillcastApp.h"
 #include "testsupport/AccessibilityBusSandbox.h"
 #include "testsupport/ScopedHome.h"
-#include "ui/qt/ViewWidget.h"
+#include "testsupport/StartedPrograms.h"
 
 extern char** environ;
 
@@ -41,63 +54,67 @@ double msSince(Clock::time_point start, Clock::time_point end = Clock::now()) {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// CPU time of the calling thread, in ms.
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+// ---------------------------------------------------------------------------------------------
+// The program's side: as the entry point runs it, with the chat service at `chatURL`.
+
+int runProgram(const std::string& chatURL) {
+  return shelltest::runProgramAgainst(chatURL);
 }
 
-// Resident memory of this process in MB, and its anonymous part (heap) alone.
-std::pair<double, double> residentMB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  double rss = 0, anon = 0;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) rss = std::stod(line.substr(6)) / 1024;
-    if (line.rfind("RssAnon:", 0) == 0) anon = std::stod(line.substr(8)) / 1024;
+// ---------------------------------------------------------------------------------------------
+// The desktop's side.
+
+// A program started as a user starts it, its output discarded; ended with SIGTERM (then SIGKILL)
+// when this goes.
+class Process {
+ public:
+  explicit Process(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!std::getenv("QUILL_BENCH_VERBOSE")) {
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
   }
-  return {rss, anon};
-}
-
-void printMemory(const char* when) {
-  const auto [rss, anon] = residentMB();
-  std::printf("  rss %-34s %6.1f MB (anonymous %5.1f MB)\n", when, rss, anon);
-}
-
-// Qt's loop turned by hand, 1 ms at a time, for conditions that no event of this process
-// announces (another connection's view of the desktop).
-bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-  const auto deadline = Clock::now() + timeout;
-  while (!done()) {
-    if (Clock::now() > deadline) return done();
-    QApplication::processEvents(QEventLoop::AllEvents);
-    std::this_thread::sleep_for(1ms);
+  ~Process() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 500; ++i) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+      std::this_thread::sleep_for(10ms);
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
   }
-  return true;
-}
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  pid_t pid() const { return pid_; }
 
-// Qt's loop turned as the program's own loop turns: asleep until something happens, so that
-// waiting adds neither latency nor CPU time to what is measured. `done` must change only
-// through events of this process (or `readable`, a descriptor whose data wakes the loop).
-bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-                  int readable = -1) {
-  const auto deadline = Clock::now() + timeout;
-  QTimer wake;
-  wake.setSingleShot(true);
-  wake.start(timeout);
-  std::unique_ptr<QSocketNotifier> notifier;
-  if (readable >= 0) notifier = std::make_unique<QSocketNotifier>(readable, QSocketNotifier::Read);
-  while (!done()) {
-    if (Clock::now() >= deadline) return done();
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // CPU time of its main (UI) thread as the kernel counts it, in ms.
+  double uiCpuMs() const {
+    std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                            "/schedstat");
+    unsigned long long ns = 0;
+    schedstat >> ns;
+    return double(ns) / 1e6;
   }
-  return true;
-}
+  // Resident memory, in MB.
+  double residentMB() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    return -1;
+  }
 
-void runLoopFor(std::chrono::milliseconds duration) {
-  runLoopUntil([] { return false; }, duration);
-}
+ private:
+  pid_t pid_ = -1;
+};
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
@@ -132,32 +149,25 @@ std::optional<Area> screenAreaOf(testx11::Connection& x, xcb_window_t window) {
   return Area{left, top, right - left, bottom - top};
 }
 
-// The n-th answer, in the pieces the service streams: a paragraph, a list and a code block, about
-// 2 KB, with words of its own, so that no answer is laid out from what an earlier one left in
-// the caches and growth shows.
-std::vector<std::string> answerPieces(int n) {
-  const std::string id = std::to_string(n);
-  std::vector<std::string> pieces{"Answer " + id + " is **here**, with a list and some code.\n\n"};
-  for (int word = 0; word < 40; ++word)
-    pieces.push_back("word" + id + "x" + std::to_string(word) + (word % 9 == 8 ? ".\n\n" : " "));
-  for (int i = 0; i < 8; ++i)
-    pieces.push_back("- point " + std::to_string(i) + " of answer " + id + ", with `value" + id +
-                     "_" + std::to_string(i) + "`\n");
-  pieces.push_back("\n```cpp\nint answer" + id + "() {\n");
-  for (int line = 0; line < 12; ++line)
-    pieces.push_back("  auto v" + std::to_string(line) + " = compute(" + id + ", " +
-                     std::to_string(line) + ");  // step " + std::to_string(line) + "\n");
-  pieces.push_back("  return " + id + ";\n}\n```\n");
-  return pieces;
+// The share of the pixels (32 bits each) that are the same in `a` and `b`.
+double sameShare(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.size() < 4) return 0;
+  std::size_t same = 0;
+  for (std::size_t i = 0; i + 3 < a.size(); i += 4) same += a.compare(i, 3, b, i, 3) == 0;
+  return double(same) / double(a.size() / 4);
 }
 
-// A finished answer of about 20 KiB as the typing benchmark shows it: headings, paragraphs with
-// inline styles and links, lists, a table and code blocks. It comes in one piece: how it was
-// streamed is not what is measured beside it.
-constexpr const char* kLongAnswerCommand = "long answer";
-std::string longAnswer() {
+double median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// An answer of about `kib` KiB as the typing figures show it: headings, paragraphs with inline
+// styles and links, lists, a table and code blocks.
+std::string answerOf(int kib) {
   std::string text = "# Answer\n\n";
-  for (int n = 0; text.size() < 20 * 1024; ++n) {
+  for (int n = 0; text.size() < std::size_t(kib) * 1024; ++n) {
     const std::string i = std::to_string(n);
     text += "## Part " + i + "\n\nThis paragraph explains step " + i +
             " with *emphasis*, **strong words**, `inline code` and a [link](https://example.com/" +
@@ -177,190 +187,40 @@ std::string longAnswer() {
   return text;
 }
 
-std::string joined(const std::vector<std::string>& pieces) {
-  std::string text;
-  for (const auto& piece : pieces) text += piece;
-  return text;
+// The command that asks for the answer of `kib` KiB, of the program and of the floor alike.
+std::string commandFor(int kib) {
+  return "answer " + std::to_string(kib);
 }
 
-// The share of the pixels (32 bits each) that are the same in `a` and `b`.
-double sameShare(const std::string& a, const std::string& b) {
-  if (a.size() != b.size() || a.size() < 4) return 0;
-  std::size_t same = 0;
-  for (std::size_t i = 0; i + 3 < a.size(); i += 4) same += a.compare(i, 3, b, i, 3) == 0;
-  return double(same) / double(a.size() / 4);
+// The chat service: a streamed request whose command asks for an answer of N KiB gets it, in
+// pieces of 2 KiB; the title request (not streamed) gets a title.
+void serveAnswers(testsupport::LoopbackServer& server) {
+  server.replyWith(testsupport::kChatPath, [](const testsupport::RecordedRequest& r) {
+    const auto json = nlohmann::json::parse(r.body, nullptr, false);
+    if (!json.is_object() || !json.value("stream", false))
+      return testsupport::LoopbackServer::Reply{
+          200, testsupport::chatReply("\U0001F9EA Bench chat"), "application/json", {}};
+    const auto& messages = json.value("messages", nlohmann::json::array());
+    // The command comes first, the captured text after it.
+    const std::string asked = !messages.empty() && messages.back().is_object()
+                                  ? messages.back().value("content", "")
+                                  : std::string();
+    int kib = 1;
+    if (asked.rfind("answer ", 0) == 0) kib = std::max(1, std::atoi(asked.c_str() + 7));
+    const std::string answer = answerOf(kib);
+    std::string body;
+    for (std::size_t at = 0; at < answer.size(); at += 2048)
+      body += testsupport::deltaEvent(answer.substr(at, 2048));
+    body += "data: [DONE]\n\n";
+    return testsupport::LoopbackServer::Reply{200, body, "text/event-stream", {}};
+  });
 }
 
-// Presses the hot key and watches the screen from another connection: the time until a window
-// is mapped; until the area where it was mapped first shows what it settles to (the panel with
-// what the capture found); and until it first shows nearly that (nine pixels in ten), the panel
-// drawn though a line of it may still change: a window below that redraws its frame as it
-// loses the keyboard does not count. Only that area is read again and again: copies of the
-// whole screen would keep the X server, which the program waits for too, busy.
-struct HotKeyTiming {
-  double mapped = -1, drawn = -1, settled = -1;
-};
-HotKeyTiming watchHotKeyPress(testx11::Connection& x) {
-  const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-  xcb_change_window_attributes(x.get(), x.root(), XCB_CW_EVENT_MASK, &mask);
-  shelltest::Keyboard keys(x);
-  // Looked up before the clock starts: each lookup reads the whole keyboard map.
-  const xcb_keycode_t control = x.keycodeOf(shelltest::Keyboard::kControlL);
-  const xcb_keycode_t alt = x.keycodeOf(shelltest::Keyboard::kAltL);
-  const xcb_keycode_t q = x.keycodeOf('q');
-  HotKeyTiming timing;
-  const auto start = Clock::now();
-  for (const auto key : {control, alt, q}) keys.press(key);
-  for (const auto key : {q, alt, control}) keys.release(key);
-  auto mapped = x.waitForEvent(
-      [](const xcb_generic_event_t& e) { return (e.response_type & 0x7f) == XCB_MAP_NOTIFY; }, 3s);
-  if (!mapped) return timing;
-  timing.mapped = msSince(start);
-  const Area area =
-      screenAreaOf(x, reinterpret_cast<const xcb_map_notify_event_t*>(mapped.get())->window)
-          .value_or(Area{});
-  // What the area showed and from when on, until it has not changed for a while.
-  std::vector<std::pair<double, std::string>> shown;
-  double lastChange = msSince(start);
-  while (msSince(start) < 3000 && msSince(start) - lastChange < 150) {
-    const double at = msSince(start);
-    std::string pixels = screenArea(x, area);
-    if (shown.empty() || shown.back().second != pixels) {
-      lastChange = at;
-      shown.emplace_back(at, std::move(pixels));
-    }
-    std::this_thread::sleep_for(200us);
-  }
-  if (shown.empty()) return timing;
-  const std::string& last = shown.back().second;
-  for (const auto& [when, pixels] : shown) {
-    if (timing.drawn < 0 && sameShare(pixels, last) >= 0.9) timing.drawn = when;
-    if (pixels == last) {
-      timing.settled = when;
-      break;
-    }
-  }
-  return timing;
-}
-
-bool readAll(int fd, void* data, std::size_t size) {
-  auto* bytes = static_cast<char*>(data);
-  while (size > 0) {
-    const auto n = ::read(fd, bytes, size);
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool writeAll(int fd, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const auto n = ::write(fd, bytes, size);
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The other applications of the desktop live in a process of their own, started before the
-// program: the chat service, the editor holding the selection, and the watcher of hot-key presses,
-// which takes screen copies of 4 MB. Their threads and buffers are not the program's memory, and
-// no process is forked while something is timed. Closing `commands` ends them.
-struct Peers {
-  int port = 0;
-  xcb_window_t editor = XCB_NONE;
-  pid_t pid = -1;
-  int commands = -1, results = -1;
-  ~Peers() {
-    if (commands >= 0) ::close(commands);
-    if (results >= 0) ::close(results);
-    if (pid > 0) ::waitpid(pid, nullptr, 0);
-  }
-};
-
-bool startPeers(Peers& peers) {
-  int report[2], commands[2];
-  if (::pipe(report) != 0) return false;
-  if (::pipe(commands) != 0) return false;
-  std::fflush(nullptr);
-  peers.pid = ::fork();
-  if (peers.pid == 0) {
-    ::close(report[0]);
-    ::close(commands[1]);
-    {
-      testsupport::LoopbackServer server;
-      // The n-th streamed request gets the n-th answer; the title request does not stream.
-      std::atomic<int> streamed{0};
-      server.replyWith(testsupport::kChatPath, [&streamed](const testsupport::RecordedRequest& r) {
-        const auto json = nlohmann::json::parse(r.body, nullptr, false);
-        if (!json.is_object() || !json.value("stream", false))
-          return testsupport::LoopbackServer::Reply{
-              200, testsupport::chatReply("🧪 Bench chat"), "application/json", {}};
-        const auto& messages = json.value("messages", nlohmann::json::array());
-        // The command comes first, the captured text after it.
-        const bool asksLong =
-            !messages.empty() && messages.back().is_object() &&
-            messages.back().value("content", "").rfind(kLongAnswerCommand, 0) == 0;
-        std::string body;
-        for (const auto& piece :
-             asksLong ? std::vector<std::string>{longAnswer()} : answerPieces(streamed++))
-          body += testsupport::deltaEvent(piece);
-        body += "data: [DONE]\n\n";
-        return testsupport::LoopbackServer::Reply{200, body, "text/event-stream", {}};
-      });
-      shelltest::EditorClient editor("a sentence selected in the editor");
-      const std::uint32_t message[2] = {static_cast<std::uint32_t>(server.port()), editor.window()};
-      // Each byte asks for one watched press.
-      testx11::Connection x;
-      char command;
-      bool ok = writeAll(report[1], message, sizeof message);
-      while (ok && ::read(commands[0], &command, 1) > 0) {
-        const HotKeyTiming timing = watchHotKeyPress(x);
-        ok = writeAll(report[1], &timing, sizeof timing);
-      }
-    }
-    std::_Exit(0);
-  }
-  ::close(report[1]);
-  ::close(commands[0]);
-  peers.commands = commands[1];
-  peers.results = report[0];
-  std::uint32_t message[2] = {0, 0};
-  const bool ok = peers.pid > 0 && readAll(report[0], message, sizeof message);
-  peers.port = static_cast<int>(message[0]);
-  peers.editor = message[1];
-  return ok;
-}
-
-// Has the peers press the hot key and watch, turning Qt's loop here meanwhile as the program's
-// own loop would. The UI thread's CPU time is counted until the loop has been left to itself
-// for a while after the press was seen on screen, so that it covers all the press caused.
-struct PressFigures {
-  HotKeyTiming timing;
-  double cpu = -1;
-};
-PressFigures pressHotKeyAndWatch(Peers& peers) {
-  PressFigures figures;
-  const char command = 'w';
-  const double cpuBefore = threadCpuMs();
-  if (!writeAll(peers.commands, &command, 1)) return figures;
-  pollfd ready{peers.results, POLLIN, 0};
-  runLoopUntil([&] { return ::poll(&ready, 1, 0) != 0; }, 8s, peers.results);
-  if (ready.revents & POLLIN && !readAll(peers.results, &figures.timing, sizeof figures.timing))
-    figures.timing = HotKeyTiming{};
-  runLoopFor(150ms);
-  figures.cpu = threadCpuMs() - cpuBefore;
-  return figures;
-}
-
-// The program started as a user starts it, its start timed from outside: from the exec to its
-// icon embedded in the tray and mapped there. Ended with SIGTERM once seen. -1 when it never got
-// there.
-double startToTrayFromExec() {
-  testx11::Connection x;
+// Started with the root's substructure watched, so that the tray's taking of the icon is seen:
+// the time from the exec to the program's icon embedded in the tray and mapped there; -1 when it
+// never got there.
+double startedToTray(testx11::Connection& x, std::unique_ptr<Process>& process,
+                     const std::vector<std::string>& argv) {
   const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(x.get(), x.root(), XCB_CW_EVENT_MASK, &mask);
   const xcb_atom_t embedInfo = x.atom("_XEMBED_INFO");
@@ -368,17 +228,10 @@ double startToTrayFromExec() {
   x.sync();
   while (testx11::Event pending{xcb_poll_for_event(x.get())}) {
   }
-  char program[] = QUILLCAST_PROGRAM;
-  char* argv[] = {program, nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const auto start = Clock::now();
-  pid_t pid = -1;
-  const int failed = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed) return -1;
+  process = std::make_unique<Process>(argv);
+  const pid_t pid = process->pid();
+  if (pid <= 0) return -1;
   auto hasProperty = [&](xcb_window_t window, xcb_atom_t name) -> std::optional<std::uint32_t> {
     testx11::Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         x.get(), xcb_get_property(x.get(), 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 2),
@@ -402,136 +255,384 @@ double startToTrayFromExec() {
         return true;
       },
       10s);
-  double elapsed = -1;
-  if (embedded) {
-    testx11::Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-        x.get(), xcb_get_window_attributes(x.get(), icon), nullptr));
-    const bool mapped =
-        (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) ||
-        x.waitForEvent(
-            [&](const xcb_generic_event_t& e) {
-              return (e.response_type & 0x7f) == XCB_MAP_NOTIFY &&
-                     reinterpret_cast<const xcb_map_notify_event_t&>(e).window == icon;
-            },
-            10s);
-    if (mapped) elapsed = msSince(start);
-  }
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return elapsed;
+  if (!embedded) return -1;
+  testx11::Reply<xcb_get_window_attributes_reply_t> attributes(
+      xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), icon), nullptr));
+  const bool mapped =
+      (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) ||
+      x.waitForEvent(
+          [&](const xcb_generic_event_t& e) {
+            return (e.response_type & 0x7f) == XCB_MAP_NOTIFY &&
+                   reinterpret_cast<const xcb_map_notify_event_t&>(e).window == icon;
+          },
+          10s);
+  return mapped ? msSince(start) : -1;
 }
 
-double median(std::vector<double> values) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-// Keys typed into the input line of the empty panel, then beside a finished answer of 20 KiB: the
-// UI thread's CPU time from the key until its frame is painted and the loop has been left to itself
-// for a while, so that every frame the key caused is counted.
-void measureTypingBesideLongAnswer(testx11::Connection& x, core::DataModel& model,
-                                   panel::FloatingViewPanel& panel, xcb_window_t editorWindow) {
-  shelltest::Keyboard keys(x);
-  keys.hotKey();
-  auto& window = dynamic_cast<panel::AppKitPanelWindow&>(panel.window());
-  QWidget* native = appkit::qt::nativeWidget(window.panel());
-  // Keys typed before the input line has the keyboard would go elsewhere.
-  auto panelHasXFocus = [&] {
-    const auto focus = keys.focus();
-    return desktoptest::activeWindow(x) != editorWindow && focus != editorWindow &&
-           focus > XCB_INPUT_FOCUS_POINTER_ROOT && focus != x.root();
-  };
-  if (!pump([&] { return panel.isOpen(); }) || !pump(panelHasXFocus) || !pump([&] {
-        return QApplication::focusWidget() && native->isAncestorOf(QApplication::focusWidget());
-      })) {
-    std::printf("key typed beside a 20 KiB answer: the panel did not take the keyboard\n");
-    return;
-  }
-  // The content's paints tell when a key's frame is on screen.
-  QWidget* content = native->findChild<ui::qt::ViewWidget*>();
-  struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint) ++paints;
-      return false;
+// Waits until the program's UI thread has done next to nothing (a caret's blink) for `quiet`.
+void waitUntilIdle(const Process& process, std::chrono::milliseconds quiet = 400ms,
+                   std::chrono::seconds limit = 60s) {
+  const auto deadline = Clock::now() + limit;
+  double last = process.uiCpuMs();
+  auto since = Clock::now();
+  while (Clock::now() < deadline) {
+    std::this_thread::sleep_for(25ms);
+    const double now = process.uiCpuMs();
+    if (now - last > 2.0) {
+      last = now;
+      since = Clock::now();
+    } else if (Clock::now() - since >= quiet) {
+      return;
     }
-  } counter;
-  if (content) content->installEventFilter(&counter);
-  // The CPU time of each of 21 keys typed into the empty input line; none when one got lost.
-  constexpr int kKeys = 21;
-  auto timeKeys = [&](const char* beside) -> std::vector<double> {
-    std::vector<double> cpu;
-    std::string typed;
-    for (int i = 0; i < kKeys; ++i) {
-      typed += static_cast<char>('a' + i % 26);
-      const int paintsBefore = counter.paints;
-      const double before = threadCpuMs();
-      keys.stroke(static_cast<xcb_keysym_t>(typed.back()));
-      if (!runLoopUntil(
-              [&] { return model.command.get() == typed && counter.paints > paintsBefore; }, 5s))
+  }
+}
+
+class Desktop {
+ public:
+  explicit Desktop(testx11::Connection& x) : x_(x), keys_(x) {}
+
+  shelltest::Keyboard& keys() { return keys_; }
+
+  void activate(xcb_window_t window) {
+    desktoptest::activate(x_, window);
+    const auto deadline = Clock::now() + 3s;
+    while (desktoptest::activeWindow(x_) != window && Clock::now() < deadline)
+      std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(100ms);
+  }
+
+  // Presses the hot key and watches the screen: the time until a window is mapped; until the
+  // area where it was mapped first shows what it settles to (the panel with what the capture
+  // found; its last pixel); and until it first shows nearly that (nine pixels in ten). Only that
+  // area is read again and again: copies of the whole screen would keep the X server, which the
+  // program waits for too, busy.
+  struct Press {
+    double mapped = -1, drawn = -1, settled = -1, cpu = -1;
+    xcb_window_t window = XCB_NONE;
+    Area area;
+  };
+  Press pressHotKeyToOpen(const Process& process) {
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x_.get(), x_.root(), XCB_CW_EVENT_MASK, &mask);
+    x_.sync();
+    while (testx11::Event pending{xcb_poll_for_event(x_.get())}) {
+    }
+    // Looked up before the clock starts: each lookup reads the whole keyboard map.
+    const xcb_keycode_t control = x_.keycodeOf(shelltest::Keyboard::kControlL);
+    const xcb_keycode_t alt = x_.keycodeOf(shelltest::Keyboard::kAltL);
+    const xcb_keycode_t q = x_.keycodeOf('q');
+    Press press;
+    const double cpuBefore = process.uiCpuMs();
+    const auto start = Clock::now();
+    for (const auto key : {control, alt, q}) keys_.press(key);
+    for (const auto key : {q, alt, control}) keys_.release(key);
+    auto mapped = x_.waitForEvent(
+        [](const xcb_generic_event_t& e) { return (e.response_type & 0x7f) == XCB_MAP_NOTIFY; },
+        3s);
+    if (!mapped) return press;
+    press.mapped = msSince(start);
+    press.window = reinterpret_cast<const xcb_map_notify_event_t*>(mapped.get())->window;
+    press.area = screenAreaOf(x_, press.window).value_or(Area{});
+    // What the area showed and from when on, until it has not changed for a while.
+    std::vector<std::pair<double, std::string>> shown;
+    double lastChange = msSince(start);
+    while (msSince(start) < 3000 && msSince(start) - lastChange < 150) {
+      const double at = msSince(start);
+      std::string pixels = screenArea(x_, press.area);
+      if (shown.empty() || shown.back().second != pixels) {
+        lastChange = at;
+        shown.emplace_back(at, std::move(pixels));
+      }
+      std::this_thread::sleep_for(200us);
+    }
+    if (shown.empty()) return press;
+    // QUILL_BENCH_FRAMES=DIR: what the screen showed after the press, picture by picture.
+    if (const char* dir = std::getenv("QUILL_BENCH_FRAMES")) {
+      static int presses = 0;
+      ++presses;
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        std::ofstream out(std::string(dir) + "/press" + std::to_string(presses) + "-" +
+                          std::to_string(i) + "-" + std::to_string(int(shown[i].first)) + "ms.ppm");
+        out << "P6\n" << press.area.width << " " << press.area.height << "\n255\n";
+        const std::string& pixels = shown[i].second;
+        for (std::size_t p = 0; p + 3 < pixels.size(); p += 4)
+          out << pixels[p + 2] << pixels[p + 1] << pixels[p];
+      }
+    }
+    const std::string& last = shown.back().second;
+    for (const auto& [when, pixels] : shown) {
+      if (press.drawn < 0 && sameShare(pixels, last) >= 0.9) press.drawn = when;
+      if (pixels == last) {
+        press.settled = when;
         break;
-      runLoopFor(100ms);
-      cpu.push_back(threadCpuMs() - before);
+      }
     }
-    if (cpu.size() < kKeys) {
-      std::printf("key typed beside %s: only %zu of %d keys arrived\n", beside, cpu.size(), kKeys);
-      return {};
+    std::this_thread::sleep_for(150ms);
+    press.cpu = process.uiCpuMs() - cpuBefore;
+    return press;
+  }
+
+  // The hot key again, while the panel is open: true once `window` is unmapped.
+  bool pressHotKeyToClose(xcb_window_t window) {
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x_.get(), x_.root(), XCB_CW_EVENT_MASK, &mask);
+    x_.sync();
+    keys_.hotKey();
+    return bool(x_.waitForEvent(
+        [window](const xcb_generic_event_t& e) {
+          return (e.response_type & 0x7f) == XCB_UNMAP_NOTIFY &&
+                 reinterpret_cast<const xcb_unmap_notify_event_t&>(e).window == window;
+        },
+        3s));
+  }
+
+  // The UI thread's CPU time for each of `count` letters typed into the panel: from the key
+  // until its change is on the screen and the program has been left to itself for a while, so
+  // that every frame the key caused is counted. Empty when a key changed nothing on the screen.
+  std::vector<double> timeKeys(const Process& process, const Area& area, int count = 21) {
+    std::vector<double> cpu;
+    for (int i = 0; i < count; ++i) {
+      const std::string before = screenArea(x_, area);
+      const double cpuBefore = process.uiCpuMs();
+      keys_.stroke(static_cast<xcb_keysym_t>('a' + i % 26));
+      const auto start = Clock::now();
+      bool changed = false;
+      while (!changed && Clock::now() - start < 2s) {
+        std::this_thread::sleep_for(1ms);
+        changed = screenArea(x_, area) != before;
+      }
+      if (!changed) return {};
+      std::this_thread::sleep_for(120ms);
+      cpu.push_back(process.uiCpuMs() - cpuBefore);
     }
-    // Escape empties the line.
-    keys.stroke(shelltest::Keyboard::kEscape);
-    runLoopUntil([&] { return model.command.get().empty(); }, 5s);
-    runLoopFor(300ms);
     return cpu;
-  };
-  runLoopFor(500ms);
-  const auto alone = timeKeys("no answer");
-  if (alone.empty()) return;
-  std::printf("key typed beside no answer, UI thread CPU (median %d)      %5.1f ms (%.1f..%.1f)\n",
-              kKeys, median(alone), *std::min_element(alone.begin(), alone.end()),
-              *std::max_element(alone.begin(), alone.end()));
+  }
 
-  const std::string expected = longAnswer();
-  const double rssBefore = residentMB().first;
-  keys.type(kLongAnswerCommand);
-  if (!pump([&] { return model.command.get() == kLongAnswerCommand; })) {
-    std::printf("key typed beside a 20 KiB answer: the input line holds \"%s\"\n",
-                model.command.get().c_str());
-    return;
-  }
-  keys.stroke(shelltest::Keyboard::kReturn);
-  if (!pump([&] { return !model.isLoading.get() && model.responseValue.get() == expected; }, 30s)) {
-    std::printf("key typed beside a 20 KiB answer: the answer did not arrive\n");
-    return;
-  }
-  runLoopFor(1s);  // the answer is drawn as Markdown once it is complete
-  const auto cpu = timeKeys("a 20 KiB answer");
-  if (cpu.empty()) return;
-  std::printf(
-      "key typed beside a 20 KiB answer, UI thread CPU (median %d) %5.1f ms (%.1f..%.1f), "
-      "%.2fx beside none (goal <= 1.2x)\n",
-      kKeys, median(cpu), *std::min_element(cpu.begin(), cpu.end()),
-      *std::max_element(cpu.begin(), cpu.end()), median(cpu) / median(alone));
+ private:
+  testx11::Connection& x_;
+  shelltest::Keyboard keys_;
+};
 
-  // Memory with the answer shown, and once "New chat" (Escape, after the typed command is
-  // cleared) has put it away.
-  auto printGrowth = [&](const char* when) {
-    const auto [rss, anonymous] = residentMB();
-    std::printf("  rss %-34s %6.1f MB (anonymous %5.1f MB), %+5.1f MB against before it\n", when,
-                rss, anonymous, rss - rssBefore);
-  };
-  printGrowth("with a 20 KiB answer (goal +5 MB)");
-  keys.stroke(shelltest::Keyboard::kEscape);
-  if (!runLoopUntil([&] { return model.responseValue.get().empty(); }, 5s)) {
-    std::printf("  \"New chat\" did not put the 20 KiB answer away\n");
-    return;
-  }
-  runLoopFor(1s);
-  printGrowth("after \"New chat\" (goal +0 MB)");
+// One subject's figures in one run.
+struct Figures {
+  double start = -1, idleMB = -1;
+  double firstPress = -1, pressCpu = -1, pressSettled = -1, pressDrawn = -1;
+  double keyCpu[3] = {-1, -1, -1};  // beside 0, 20 and 500 KiB
+  double beforeAnswerMB = -1, withAnswerMB = -1, afterNewChatMB = -1;
+};
+constexpr int kAnswerSizes[3] = {0, 20, 500};
+
+struct Subject {
+  const char* name;
+  std::vector<std::string> installed;  // as a user starts it, for the start and memory idle
+  std::vector<std::string> served;     // against the loopback service, for the rest
+};
+
+// With QUILL_BENCH_PROFILE=DIR, perf records the program's UI thread into DIR/`name`.data
+// until endProfile.
+std::unique_ptr<Process> profile(const Process& process, const std::string& name) {
+  const char* dir = std::getenv("QUILL_BENCH_PROFILE");
+  if (!dir) return nullptr;
+  auto perf = std::make_unique<Process>(std::vector<std::string>{
+      "/usr/bin/perf", "record", "-q", "-F", "20000", "-g", "--call-graph", "dwarf,16384", "-t",
+      std::to_string(process.pid()), "-o", std::string(dir) + "/" + name + ".data"});
+  std::this_thread::sleep_for(500ms);
+  return perf;
 }
 
-int run() {
+void endProfile(std::unique_ptr<Process>& perf) {
+  if (!perf) return;
+  ::kill(perf->pid(), SIGINT);
+  std::this_thread::sleep_for(1s);
+  perf.reset();
+}
+
+Figures measure(testx11::Connection& x, Desktop& desktop, const Subject& subject,
+                xcb_window_t editor) {
+  Figures f;
+  // Five starts of the installed program; memory idle after the last.
+  std::vector<double> starts;
+  for (int i = 0; i < 5; ++i) {
+    std::unique_ptr<Process> process;
+    starts.push_back(startedToTray(x, process, subject.installed));
+    if (i == 4 && starts.back() >= 0) {
+      std::this_thread::sleep_for(2s);
+      f.idleMB = process->residentMB();
+    }
+  }
+  f.start = median(starts);
+
+  std::unique_ptr<Process> process;
+  if (startedToTray(x, process, subject.served) < 0) return f;
+  std::this_thread::sleep_for(1s);
+  // The user was at the keyboard before pressing the hot key. The server tells every program
+  // when keys come from another keyboard than the last (the synthetic one is another here), and
+  // the window manager then reads its key bindings anew, which the first press does not cause.
+  desktop.keys().stroke(0xffe1);  // Shift
+  std::this_thread::sleep_for(300ms);
+
+  // The hot key over the editor, eleven times; the panel closed with the hot key each time.
+  std::vector<double> cpu, settled, drawn;
+  Desktop::Press last;
+  // QUILL_BENCH_PROFILE=DIR: perf records the UI thread around the later presses too.
+  std::unique_ptr<Process> perf;
+  for (int i = 0; i < 11; ++i) {
+    if (i == 1) perf = profile(*process, subject.name + std::string("-hotkey"));
+    desktop.activate(editor);
+    last = desktop.pressHotKeyToOpen(*process);
+    if (last.settled < 0) return f;
+    if (i == 0) {
+      f.firstPress = last.settled;
+    } else {
+      cpu.push_back(last.cpu);
+      settled.push_back(last.settled);
+      drawn.push_back(last.drawn);
+    }
+    if (!desktop.pressHotKeyToClose(last.window)) return f;
+    std::this_thread::sleep_for(150ms);
+  }
+  endProfile(perf);
+  f.pressCpu = median(cpu);
+  f.pressSettled = median(settled);
+  f.pressDrawn = median(drawn);
+
+  // Keys beside no answer, then beside answers asked for with the keyboard.
+  desktop.activate(editor);
+  last = desktop.pressHotKeyToOpen(*process);
+  if (last.settled < 0) return f;
+  waitUntilIdle(*process);
+  auto& keys = desktop.keys();
+  for (int s = 0; s < 3; ++s) {
+    if (kAnswerSizes[s] > 0) {
+      if (kAnswerSizes[s] == 20) f.beforeAnswerMB = process->residentMB();
+      keys.type(commandFor(kAnswerSizes[s]));
+      keys.stroke(shelltest::Keyboard::kReturn);
+      std::this_thread::sleep_for(300ms);
+      waitUntilIdle(*process, 1000ms);
+      if (kAnswerSizes[s] == 20) f.withAnswerMB = process->residentMB();
+    }
+    // QUILL_BENCH_PROFILE=DIR: perf records the UI thread while the keys are typed.
+    auto perf =
+        profile(*process, subject.name + std::string("-keys-") + std::to_string(kAnswerSizes[s]));
+    const auto typed = desktop.timeKeys(*process, last.area);
+    endProfile(perf);
+    if (!typed.empty()) f.keyCpu[s] = median(typed);
+    // Escape empties the line; with an answer shown, a second one is "New chat".
+    keys.stroke(shelltest::Keyboard::kEscape);
+    std::this_thread::sleep_for(200ms);
+    if (kAnswerSizes[s] > 0) {
+      keys.stroke(shelltest::Keyboard::kEscape);
+      std::this_thread::sleep_for(200ms);
+    }
+    waitUntilIdle(*process, 1000ms);
+    if (kAnswerSizes[s] == 20) {
+      std::this_thread::sleep_for(1s);
+      f.afterNewChatMB = process->residentMB();
+    }
+  }
+  desktop.pressHotKeyToClose(last.window);
+  return f;
+}
+
+double loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double one = -1;
+  in >> one;
+  return one;
+}
+
+struct Line {
+  const char* what;
+  double Figures::*field;
+  const char* unit;
+  double goal;  // the ratio to the floor at most; 0: none
+};
+
+void printRun(int run, const Figures& floor, const Figures& program) {
+  std::printf("run %d (load %.2f)\n", run, loadAverage());
+  auto line = [](const char* what, double a, double b, const char* unit, double goal) {
+    std::printf("  %-42s floor %8.2f %s  quillcast %8.2f %s  %5.2fx", what, a, unit, b, unit,
+                a > 0 ? b / a : 0.0);
+    if (goal > 0)
+      std::printf("  (goal <= %.1fx)%s", goal, a > 0 && b / a <= goal ? "" : "  MISSED");
+    std::printf("\n");
+  };
+  line("start to tray, from exec (median of 5)", floor.start, program.start, "ms", 1.3);
+  line("memory idle in the tray", floor.idleMB, program.idleMB, "MB", 1.3);
+  line("hot key, UI CPU per press (median of 10)", floor.pressCpu, program.pressCpu, "ms", 2.0);
+  line("hot key to the last pixel (median of 10)", floor.pressSettled, program.pressSettled, "ms",
+       1.3);
+  line("hot key to 90% drawn (median of 10)", floor.pressDrawn, program.pressDrawn, "ms", 0);
+  line("hot key to the last pixel, first press", floor.firstPress, program.firstPress, "ms", 0);
+  const char* beside[3] = {"key typed, UI CPU, beside no answer",
+                           "key typed, UI CPU, beside 20 KiB", "key typed, UI CPU, beside 500 KiB"};
+  for (int s = 0; s < 3; ++s) line(beside[s], floor.keyCpu[s], program.keyCpu[s], "ms", 1.3);
+  std::printf("  %-42s floor %+8.2f MB  quillcast %+8.2f MB\n", "memory with a first 20 KiB answer",
+              floor.withAnswerMB - floor.beforeAnswerMB,
+              program.withAnswerMB - program.beforeAnswerMB);
+  std::printf("  %-42s floor %+8.2f MB  quillcast %+8.2f MB  (goal: given back, +0)\n",
+              "memory after \"New chat\"", floor.afterNewChatMB - floor.beforeAnswerMB,
+              program.afterNewChatMB - program.beforeAnswerMB);
+  std::fflush(stdout);
+}
+
+// The screen, `name`-1..3.png, a third of a second apart.
+void screenshots(const std::string& folder, const std::string& name) {
+  for (int i = 1; i <= 3; ++i) {
+    [[maybe_unused]] const int status = testsupport::runCommand(
+        "import -window root '" + folder + "/" + name + "-" + std::to_string(i) + ".png'");
+    std::this_thread::sleep_for(330ms);
+  }
+}
+
+int takeScreenshots(testx11::Connection& x, Desktop& desktop, const std::string& subject,
+                    const std::string& url, xcb_window_t editor, const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  std::unique_ptr<Process> process;
+  if (startedToTray(x, process, {subject, "--program", url}) < 0) return 1;
+  std::this_thread::sleep_for(1s);
+  desktop.keys().stroke(0xffe1);
+  desktop.activate(editor);
+  auto& keys = desktop.keys();
+  auto open = desktop.pressHotKeyToOpen(*process);
+  if (open.settled < 0) return 1;
+  waitUntilIdle(*process);
+  screenshots(folder, "1-open");
+  keys.type("explain");
+  waitUntilIdle(*process);
+  screenshots(folder, "2-typed");
+  keys.stroke(shelltest::Keyboard::kEscape);
+  keys.type(commandFor(20));
+  keys.stroke(shelltest::Keyboard::kReturn);
+  std::this_thread::sleep_for(300ms);
+  waitUntilIdle(*process, 1000ms);
+  screenshots(folder, "3-answer");
+  keys.stroke(shelltest::Keyboard::kEscape);
+  std::this_thread::sleep_for(1s);
+  waitUntilIdle(*process, 1000ms);
+  screenshots(folder, "4-new-chat");
+  keys.stroke('h', {shelltest::Keyboard::kControlL});
+  waitUntilIdle(*process);
+  screenshots(folder, "5-history");
+  keys.stroke('h', {shelltest::Keyboard::kControlL});
+  waitUntilIdle(*process);
+  desktop.pressHotKeyToClose(open.window);
+  desktop.activate(editor);
+  open = desktop.pressHotKeyToOpen(*process);
+  waitUntilIdle(*process);
+  screenshots(folder, "6-opened-again");
+  std::printf("screenshots in %s\n", folder.c_str());
+  return 0;
+}
+
+std::string siblingOf(const std::string& relative) {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (self.parent_path() / relative).lexically_normal().string();
+}
+
+int runDesktop(int runs, const std::string& floorProgram, const std::string& screenshotFolder,
+               const std::string& subjectProgram) {
   testsupport::ScopedHome home;
   shelltest::storeUserSettings();
   // The started programs read them from the file.
@@ -559,140 +660,53 @@ int run() {
     return 1;
   }
   std::this_thread::sleep_for(300ms);
+  testsupport::LoopbackServer server;
+  serveAnswers(server);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port());
+  shelltest::EditorClient editor("a sentence selected in the editor");
+  Desktop desktop(x);
 
-  Peers peers;
-  if (!startPeers(peers)) {
-    std::fprintf(stderr, "bench_shell: the chat service or the editor did not start\n");
-    return 1;
-  }
-  const xcb_window_t editorWindow = peers.editor;
-  desktoptest::activate(x, editorWindow);
+  if (!screenshotFolder.empty())
+    return takeScreenshots(x, desktop, subjectProgram, url, editor.window(), screenshotFolder);
+
+  // The floor's answers are files named by the command that asks for them.
+  const auto answers = home.path() / "floor-answers";
+  std::filesystem::create_directories(answers);
+  for (int kib : kAnswerSizes)
+    if (kib > 0) std::ofstream(answers / (commandFor(kib) + ".md")) << answerOf(kib);
+  const Subject floor{"floor", {floorProgram, answers.string()}, {floorProgram, answers.string()}};
+  const Subject program{"quillcast", {QUILLCAST_PROGRAM}, {subjectProgram, "--program", url}};
 
   std::printf(
-      "Quillcast shell benchmark (Xvfb, openbox, trayer, accessibility bus, loopback chat "
-      "service)\n");
-
-  // The program's own process, started five times: the first finds less in the caches.
-  std::vector<double> starts;
-  for (int i = 0; i < 5; ++i) starts.push_back(startToTrayFromExec());
-  if (*std::min_element(starts.begin(), starts.end()) < 0) {
-    std::fprintf(stderr, "bench_shell: the started program's icon never reached the tray\n");
-    return 1;
+      "Quillcast beside a plain Qt program (Xvfb, openbox, trayer, accessibility bus, loopback "
+      "chat service), %d runs\n",
+      runs);
+  for (int run = 1; run <= runs; ++run) {
+    const Figures f = measure(x, desktop, floor, editor.window());
+    const Figures p = measure(x, desktop, program, editor.window());
+    printRun(run, f, p);
   }
-  std::printf(
-      "start to tray, from exec      %7.1f ms   (goal <= 300 ms; median of 5, %.1f..%.1f, first "
-      "%.1f)\n",
-      median(starts), *std::min_element(starts.begin(), starts.end()),
-      *std::max_element(starts.begin(), starts.end()), starts.front());
-
-  printMemory("before the application");
-  // In this process from here on: the application object, the program, the launch hook, the
-  // icon in the tray.
-  const auto start = Clock::now();
-  int argc = 1;
-  char name[] = "quillcast";
-  char* argv[] = {name, nullptr};
-  auto application = appkit::Application::create(argc, argv);
-  if (!application) return 1;
-  const double madeApplication = msSince(start);
-  auto app = std::make_unique<shell::QuillcastApp>(
-      shell::QuillcastAppOptions{"http://127.0.0.1:" + std::to_string(peers.port), {}});
-  const double madeProgram = msSince(start);
-  app->delegate().applicationDidFinishLaunching();
-  const double launched = msSince(start);
-  auto* statusItem = app->desktop().statusItem();
-  if (!pump([&] { return statusItem && statusItem->isInTray(); }, 5s)) {
-    std::fprintf(stderr, "bench_shell: the icon never reached the tray\n");
-    return 1;
-  }
-  const double trayReady = msSince(start);
-  std::printf(
-      "  in this process: application object %.1f ms, program %.1f ms, launch hook %.1f ms, "
-      "tray %.1f ms\n",
-      madeApplication, madeProgram - madeApplication, launched - madeProgram, trayReady - launched);
-  pump([] { return false; }, 1s);
-  printMemory("idle after start");
-
-  auto& model = *app->delegate().coreAppModel;
-  auto& panel = app->delegate().floatingPanel()->panel();
-  auto closePanel = [&] {
-    app->delegate().floatingPanel()->close();
-    pump([&] { return !panel.isOpen(); });
-    desktoptest::activate(x, editorWindow);
-    pump([&] { return desktoptest::activeWindow(x) == editorWindow; });
-    pump([] { return false; }, 150ms);
-  };
-
-  // The user was at the keyboard before pressing the hot key. The server tells every program
-  // when keys come from another keyboard than the last (the synthetic one is another here), and
-  // the window manager then reads its key bindings anew, which the first press does not cause.
-  shelltest::Keyboard(x).stroke(0xffe1);  // Shift
-  pump([] { return false; }, 500ms);
-
-  // The hot key: the first press finds the panel as start left it; later ones find it as the
-  // press before left it.
-  std::vector<double> mapped, drawn, settled, cpu;
-  for (int i = 0; i < 11; ++i) {
-    const auto press = pressHotKeyAndWatch(peers);
-    pump([&] { return panel.isOpen(); });
-    if (i == 0) {
-      std::printf(
-          "hot key to panel, first     mapped %5.1f, drawn %5.1f ms (goal <= 30 ms), settled "
-          "%5.1f ms; UI thread CPU %5.1f ms\n",
-          press.timing.mapped, press.timing.drawn, press.timing.settled, press.cpu);
-    } else {
-      mapped.push_back(press.timing.mapped);
-      drawn.push_back(press.timing.drawn);
-      settled.push_back(press.timing.settled);
-      cpu.push_back(press.cpu);
-    }
-    closePanel();
-  }
-  std::printf(
-      "hot key to panel (median 10) mapped %5.1f, drawn %5.1f ms (goal <= 16 ms), settled "
-      "%5.1f ms; UI thread CPU %5.1f ms\n",
-      median(mapped), median(drawn), median(settled), median(cpu));
-  printMemory("after the panel was shown");
-
-  // Forty answers, each asked with the keyboard, streamed, then kept in the history. Memory is
-  // read every ten: a rise that stops after the first ones is warm-up, a steady rise is growth.
-  shelltest::Keyboard keys(x);
-  int answered = 0;
-  constexpr int kAnswers = 40;
-  for (int i = 0; i < kAnswers; ++i) {
-    keys.hotKey();
-    if (!pump([&] { return panel.isOpen(); })) break;
-    pump([&] { return desktoptest::activeWindow(x) != editorWindow; });
-    const std::string expected = joined(answerPieces(i));
-    keys.type("answer " + std::to_string(i));
-    pump([&] { return !model.command.get().empty(); });
-    keys.stroke(shelltest::Keyboard::kReturn);
-    if (!pump([&] { return !model.isLoading.get() && model.responseValue.get() == expected; }, 10s))
-      break;
-    ++answered;
-    keys.stroke(shelltest::Keyboard::kEscape);
-    pump([&] { return model.responseValue.get().empty(); });
-    closePanel();
-    if (answered % 10 == 0) {
-      pump([] { return false; }, 500ms);
-      char when[64];
-      std::snprintf(when, sizeof when, "idle after %d streamed answers", answered);
-      printMemory(when);
-    }
-  }
-  if (answered < kAnswers) std::printf("only %d of %d answers arrived\n", answered, kAnswers);
-  pump([] { return false; }, 1s);
-  printMemory("idle at the end (goal <= 60 MB)");
-
-  measureTypingBesideLongAnswer(x, model, panel, editorWindow);
-
-  app.reset();
-  pump([] { return false; }, 100ms);
   return 0;
 }
 
 }  // namespace
 
-int main() {
-  return run();
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--program") return runProgram(argv[2]);
+  int runs = 3;
+  std::string floor = siblingOf("../../bench/bench_plain_qt_panel");
+  std::string screenshotFolder;
+  std::string subject = "/proc/self/exe";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    if (name == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    if (name == "--floor") floor = argv[i + 1];
+    if (name == "--screenshots") screenshotFolder = argv[i + 1];
+    if (name == "--subject") subject = argv[i + 1];
+  }
+  if (subject == "/proc/self/exe") {
+    std::error_code error;
+    subject = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  }
+  return runDesktop(runs, floor, screenshotFolder, subject);
 }

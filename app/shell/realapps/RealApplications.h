@@ -10,11 +10,13 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,10 +153,13 @@ class RealApplicationTest : public ::testing::Test {
     bool focused = false;
     int caret = -1;
     std::vector<std::pair<int, int>> selections;
+    // Where the character asked for stands in its window: x, y, width, height.
+    std::vector<int> at;
   };
-  std::vector<Text> textsOnTheBus(int pid) {
-    testsupport::StartedProgram reader({"/usr/bin/python3", QUILL_READ_TEXTS, std::to_string(pid)},
-                                       testsupport::StartedProgram::Output::read,
+  std::vector<Text> textsOnTheBus(int pid, std::optional<int> characterAt = std::nullopt) {
+    std::vector<std::string> argv{"/usr/bin/python3", QUILL_READ_TEXTS, std::to_string(pid)};
+    if (characterAt) argv.push_back(std::to_string(*characterAt));
+    testsupport::StartedProgram reader(argv, testsupport::StartedProgram::Output::read,
                                        applicationEnvironment());
     std::string out;
     while (auto piece = reader.read(10s)) out += *piece;
@@ -166,7 +171,8 @@ class RealApplicationTest : public ::testing::Test {
                 entry.value("text", ""),
                 entry.value("focused", false),
                 entry.value("caret", -1),
-                {}};
+                {},
+                entry.value("at", std::vector<int>{})};
       for (const auto& range : entry.value("selections", nlohmann::json::array()))
         text.selections.emplace_back(range.at(0).get<int>(), range.at(1).get<int>());
       found.push_back(std::move(text));
@@ -289,8 +295,13 @@ class RealApplicationTest : public ::testing::Test {
     const bool closed = pumpUntil(
         [&] { return !panel().isOpen() && desktoptest::activeWindow(desktop.x()) == application; },
         kWait);
-    app_->delegate().floatingPanel()->content().answerActions().waitUntilIdle();
+    waitForTheWrite();
     return closed;
+  }
+
+  // Until the write that Ctrl+Return began has ended.
+  void waitForTheWrite() {
+    app_->delegate().floatingPanel()->content().answerActions().waitUntilIdle();
   }
 
   // Ctrl+Return that must write nothing: the panel stays with the answer and says why (one of
@@ -361,9 +372,34 @@ class RealApplicationTest : public ::testing::Test {
                                   static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)),
         nullptr));
     ASSERT_TRUE(at);
+    clickOnScreen(at->dst_x, at->dst_y, clicks);
+  }
+  // A click into `window` where the panel does not cover it, near one of its lower corners.
+  void clickBesideThePanel(xcb_window_t window) {
+    auto rectOf = [&](xcb_window_t w) {
+      auto* c = desktop.x().get();
+      testx11::Reply<xcb_get_geometry_reply_t> size(
+          xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+      testx11::Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+          c, xcb_translate_coordinates(c, w, desktop.x().root(), 0, 0), nullptr));
+      return std::array<int, 4>{at ? at->dst_x : 0, at ? at->dst_y : 0, size ? size->width : 0,
+                                size ? size->height : 0};
+    };
+    const auto target = rectOf(window), covering = rectOf(panelWindow().windowId());
+    for (const int x : {target[0] + 40, target[0] + target[2] - 40}) {
+      const int y = target[1] + target[3] - 60;
+      if (x >= covering[0] && x < covering[0] + covering[2] && y >= covering[1] &&
+          y < covering[1] + covering[3])
+        continue;
+      clickOnScreen(x, y);
+      return;
+    }
+    ADD_FAILURE() << "the panel covers the window";
+  }
+  void clickOnScreen(int x, int y, int clicks = 1) {
     auto* c = desktop.x().get();
-    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, desktop.x().root(), at->dst_x,
-                        at->dst_y, 0);
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, desktop.x().root(),
+                        static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0);
     for (int i = 0; i < clicks; ++i) {
       xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
       xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Prints the texts of a program's active window as the accessibility bus shows them.
 
-  read_texts.py PID
+  read_texts.py PID [OFFSET]
 
 One JSON list on standard output, in the window's order: for each accessible that offers text
 and is a paragraph, a text field or an entry, {"role", "text", "focused", "caret",
 "selections": [[start, end], ...]} with offsets in characters (a caret of -1: not in this
-text). Used to read a document back after a write, and to see that a program is on the bus.
+text), and with OFFSET "at": [x, y, width, height], where that character of the text stands in
+its window. Used to read a document back after a write, and to see that a program is on the bus.
 """
 import json
 import sys
@@ -22,7 +23,7 @@ MAXIMUM_DEPTH = 60
 MAXIMUM_VISITS = 20000
 
 
-def texts(node, depth, found, visits):
+def texts(node, depth, found, visits, offset):
     if depth > MAXIMUM_DEPTH or visits[0] >= MAXIMUM_VISITS:
         return
     visits[0] += 1
@@ -39,16 +40,20 @@ def texts(node, depth, found, visits):
             "caret": Atspi.Text.get_caret_offset(node),
             "selections": selections,
         })
+        if offset is not None:
+            box = Atspi.Text.get_character_extents(node, offset, Atspi.CoordType.WINDOW)
+            found[-1]["at"] = [box.x, box.y, box.width, box.height]
         if role == "paragraph":
             return
     for i in range(node.get_child_count()):
         child = node.get_child_at_index(i)
         if child is not None:
-            texts(child, depth + 1, found, visits)
+            texts(child, depth + 1, found, visits, offset)
 
 
 def main():
     pid = int(sys.argv[1])
+    offset = int(sys.argv[2]) if len(sys.argv) > 2 else None
     desktop = Atspi.get_desktop(0)
     found = []
     for a in range(desktop.get_child_count()):
@@ -58,7 +63,7 @@ def main():
         for w in range(application.get_child_count()):
             window = application.get_child_at_index(w)
             if window is not None and window.get_state_set().contains(Atspi.StateType.ACTIVE):
-                texts(window, 0, found, [0])
+                texts(window, 0, found, [0], offset)
     print(json.dumps(found))
 
 

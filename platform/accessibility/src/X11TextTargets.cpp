@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -355,33 +356,51 @@ WriteOutcome X11WindowTarget::paste(std::string_view answer) {
   capturedMark_ = after;
   // Some applications fetch what a new owner offers as soon as it takes the clipboard: only a
   // fetch after the keystroke is the paste's.
-  const std::size_t fetchedBefore = state.clipboard.fetchedBy().size();
+  std::size_t seen = state.clipboard.requests().size();
   if (!state.keys.postKeyStroke(kVirtualKeyV, kEventFlagMaskCommand)) {
     putBack();
     return WriteOutcome::refused;
   }
-  // The window's client asks for the clipboard some time after the keystroke; it has to hold
-  // the answer until then. One that does not ask in time (busy, stopped) may still paste it
-  // later: the answer stays.
+  // The window's client asks for the clipboard some time after the keystroke, and some ask
+  // more than once for one paste (Chromium reads the text to check it, then again to insert
+  // it): the answer stays until the client has fetched it and then asked nothing for a while.
+  // One that does not fetch it in time (busy, stopped) may still paste it later: the answer
+  // stays.
   std::optional<int> client;
   {
     std::lock_guard lock(state.windowsMutex);
     client = x11::clientProcess(state.windows, static_cast<xcb_window_t>(window_.windowId));
   }
-  auto fetchedByClient = [&] {
-    const auto fetched = state.clipboard.fetchedBy();
-    for (std::size_t i = std::min(fetchedBefore, fetched.size()); i < fetched.size(); ++i) {
-      const auto requestor = fetched[i];
-      if (!client) return true;  // the server does not tell whose windows are whose
-      std::lock_guard lock(state.windowsMutex);
-      if (x11::clientProcess(state.windows, requestor) == client) return true;
-    }
-    return false;
+  std::map<std::uint32_t, bool> clients;
+  auto ofClient = [&](std::uint32_t requestor) {
+    if (!client) return true;  // the server does not tell whose windows are whose
+    const auto known = clients.find(requestor);
+    if (known != clients.end()) return known->second;
+    std::lock_guard lock(state.windowsMutex);
+    const bool is = x11::clientProcess(state.windows, requestor) == client;
+    clients.emplace(requestor, is);
+    return is;
   };
-  const auto deadline = std::chrono::steady_clock::now() + state.options.fetchTimeout;
-  while (!fetchedByClient()) {
-    if (state.clipboard.changeCount() != offered) return WriteOutcome::unconfirmed;
-    if (std::chrono::steady_clock::now() >= deadline) return WriteOutcome::unconfirmed;
+  const auto posted = std::chrono::steady_clock::now();
+  std::optional<std::chrono::steady_clock::time_point> fetched;
+  std::chrono::steady_clock::time_point lastAsked = posted;
+  for (;;) {
+    const auto requests = state.clipboard.requests();
+    for (std::size_t i = std::min(seen, requests.size()); i < requests.size(); ++i) {
+      if (!ofClient(requests[i].requestor)) continue;
+      lastAsked = std::max(lastAsked, requests[i].at);
+      if (requests[i].data && !fetched) fetched = requests[i].at;
+    }
+    seen = requests.size();
+    const auto now = std::chrono::steady_clock::now();
+    // Someone copied something meanwhile: it stays, and so does whatever the client got.
+    if (state.clipboard.changeCount() != offered)
+      return fetched ? WriteOutcome::written : WriteOutcome::unconfirmed;
+    if (!fetched && now - posted >= state.options.fetchTimeout) return WriteOutcome::unconfirmed;
+    // A client that never stops asking watches the clipboard: its paste had its time.
+    if (fetched && (now - lastAsked >= state.options.fetchSettle ||
+                    now - *fetched >= state.options.fetchTimeout))
+      break;
     std::this_thread::sleep_for(kFetchPollInterval);
   }
   putBack();

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "accessibility/FakeKeyEventPoster.h"
@@ -24,7 +25,17 @@ namespace {
 
 using namespace std::chrono_literals;
 using foundation::MainRunLoop::runFor;
-using foundation::MainRunLoop::runUntil;
+
+// Waits, boundedly, for what another process or thread does: the main queue hears nothing of
+// it, so its run loop would sleep to the bound before looking again.
+bool eventually(const std::function<bool()>& predicate, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!predicate()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
 
 constexpr int kEditorPid = 4242;
 
@@ -234,7 +245,7 @@ TEST(X11TextTargets, APasteGoesIntoTheWindowAndTheClipboardReturnsOnceTheAnswerW
   editorLoop.join();
   EXPECT_EQ(pasted, "Answer ✓");
   // The owner hears of its loss on a thread of its own.
-  EXPECT_TRUE(runUntil([&] { return before->lost(); }, 3s));
+  EXPECT_TRUE(eventually([&] { return before->lost(); }, 3s));
   before.reset();
   // Fetched: the clipboard holds again what it held, in every form.
   EXPECT_EQ(clipboard.string(), "copied earlier");
@@ -269,6 +280,26 @@ TEST(X11TextTargets, AnAnswerNotFetchedStaysOnTheClipboardAndIsUnconfirmed) {
     if (!event.keyDown) clipboard.fetch(editor.windowId);
   });
   EXPECT_EQ(field->paste("two"), WriteOutcome::written);
+  EXPECT_EQ(clipboard.entries(), earlier);
+
+  // One that reads it a second time a while after the first (to check it, then to insert it)
+  // gets the answer both times.
+  clipboard.setEntries(earlier);
+  std::thread secondRead;
+  std::optional<std::string> readSecond;
+  keys.setOnPost([&](const KeyEvent& event) {
+    if (event.keyDown) return;
+    clipboard.fetch(editor.windowId);
+    secondRead = std::thread([&] {
+      std::this_thread::sleep_for(150ms);
+      clipboard.fetch(editor.windowId, false);
+      readSecond = clipboard.string();
+      clipboard.fetch(editor.windowId);
+    });
+  });
+  EXPECT_EQ(field->paste("three"), WriteOutcome::written);
+  secondRead.join();
+  EXPECT_EQ(readSecond, "three");
   EXPECT_EQ(clipboard.entries(), earlier);
 
   // The user copies something while the application is slow: it stays.
@@ -516,7 +547,7 @@ TEST(X11TextTargets, ARealTerminalUnderAnotherNameGetsNoPaste) {
        "echo $WINDOWID > " + id + ".new && mv " + id + ".new " + id + " && exec cat > " + typed});
   ASSERT_TRUE(xterm.started());
   std::string windowText;
-  ASSERT_TRUE(runUntil(
+  ASSERT_TRUE(eventually(
       [&] {
         windowText = testsupport::readFile(id);
         return !windowText.empty();
@@ -559,7 +590,7 @@ TEST(X11TextTargets, ARealTerminalUnderAnotherNameGetsNoPaste) {
   }
   app.sync();
   std::string got;
-  EXPECT_TRUE(runUntil(
+  EXPECT_TRUE(eventually(
       [&] {
         got = testsupport::readFile(typed);
         return got.find("ok") != std::string::npos;

@@ -10,7 +10,7 @@ std::int64_t FakePasteboard::changeCount() {
 std::int64_t FakePasteboard::clearContents() {
   std::lock_guard lock(mutex_);
   entries_.clear();
-  fetchedBy_.clear();
+  requests_.clear();
   return ++changeCount_;
 }
 
@@ -20,7 +20,7 @@ bool FakePasteboard::setString(std::string_view text) {
   entries_ = {{std::string(kPasteboardTypeString), std::string(kPasteboardTypeString), 8,
                std::string(text)}};
   ++changeCount_;
-  fetchedBy_.clear();
+  requests_.clear();
   return true;
 }
 
@@ -41,7 +41,7 @@ bool FakePasteboard::restore(const PasteboardSnapshot& snapshot) {
   if (writesFail_ && !snapshot.empty()) return false;
   entries_ = snapshot.entries;
   ++changeCount_;
-  fetchedBy_.clear();
+  requests_.clear();
   return true;
 }
 
@@ -49,7 +49,7 @@ void FakePasteboard::setEntries(std::vector<PasteboardEntry> entries) {
   std::lock_guard lock(mutex_);
   entries_ = std::move(entries);
   ++changeCount_;
-  fetchedBy_.clear();
+  requests_.clear();
 }
 
 std::vector<PasteboardEntry> FakePasteboard::entries() const {
@@ -57,14 +57,14 @@ std::vector<PasteboardEntry> FakePasteboard::entries() const {
   return entries_;
 }
 
-std::vector<std::uint32_t> FakePasteboard::fetchedBy() {
+std::vector<PasteboardRequest> FakePasteboard::requests() {
   std::lock_guard lock(mutex_);
-  return fetchedBy_;
+  return requests_;
 }
 
-void FakePasteboard::fetch(std::uint32_t requestor) {
+void FakePasteboard::fetch(std::uint32_t requestor, bool data) {
   std::lock_guard lock(mutex_);
-  fetchedBy_.push_back(requestor);
+  requests_.push_back({requestor, data, std::chrono::steady_clock::now()});
 }
 
 void FakePasteboard::setWritesFail(bool fail) {

@@ -1,5 +1,8 @@
 #include "appkit/Panel.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QBackingStore>
 #include <QBitmap>
@@ -101,14 +104,26 @@ class PanelWidget : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor material = owner_.compositing ? kMaterialTranslucent : kMaterialSolid;
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // Where the corners' curves cannot reach, the background is the material alone: a repaint
+    // there (the input line's, for a key) fills rectangles, not the outline's path.
+    const int r = int(std::ceil(Panel::cornerRadius));
+    const auto clearOfCorners = [&](const QRect& part) {
+      return (part.left() >= r && part.right() < width() - r) ||
+             (part.top() >= r && part.bottom() < height() - r);
+    };
+    const QRegion& region = event->region();
+    if (std::all_of(region.begin(), region.end(), clearOfCorners)) {
+      for (const QRect& part : region) painter.fillRect(part, material);
+      return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.fillPath(roundedOutline(size()),
-                     owner_.compositing ? kMaterialTranslucent : kMaterialSolid);
+    painter.fillPath(roundedOutline(size()), material);
   }
 
   void resizeEvent(QResizeEvent*) override {

@@ -49,8 +49,8 @@ bool X11Pasteboard::ok() const {
   return backend_->reader.ok() && backend_->owner.ok();
 }
 
-std::vector<std::uint32_t> X11Pasteboard::fetchedBy() {
-  return backend_->owner.fetchedBy();
+std::vector<PasteboardRequest> X11Pasteboard::requests() {
+  return backend_->owner.requests();
 }
 
 std::uint32_t X11Pasteboard::observeOwner() {

@@ -19,6 +19,7 @@ constexpr std::chrono::milliseconds kCommandTimeout{1500};
 // A requestor that stops taking chunks of an INCR transfer for this long is given up.
 constexpr std::chrono::seconds kTransferIdleLimit{5};
 constexpr std::size_t kLargestChunk = 1024 * 1024;
+constexpr std::size_t kRequestsKept = 65536;
 
 constexpr std::string_view kDerivedTextTargets[] = {"STRING", "TEXT", "text/plain;charset=utf-8"};
 
@@ -142,7 +143,7 @@ void SelectionOwner::run() {
       std::lock_guard lock(mutex_);
       owned_ = false;
       entries_.clear();
-      fetchedBy_.clear();
+      requests_.clear();
     }
     dropIdleTransfers();
 
@@ -165,7 +166,7 @@ void SelectionOwner::perform(Command& command) {
     std::lock_guard lock(mutex_);
     owned_ = false;
     entries_.clear();
-    fetchedBy_.clear();
+    requests_.clear();
     command.done.set_value(connection_.ok());
     return;
   }
@@ -184,11 +185,11 @@ void SelectionOwner::perform(Command& command) {
     owned_ = owned;
     if (owned) {
       entries_ = std::move(command.entries);
-      fetchedBy_.clear();
+      requests_.clear();
       ownedSince_ = *time;
     } else {
       entries_.clear();
-      fetchedBy_.clear();
+      requests_.clear();
     }
   }
   command.done.set_value(owned);
@@ -205,7 +206,7 @@ void SelectionOwner::handle(const xcb_generic_event_t& event) {
       std::lock_guard lock(mutex_);
       owned_ = false;
       entries_.clear();
-      fetchedBy_.clear();
+      requests_.clear();
       break;
     }
     case XCB_PROPERTY_NOTIFY: {
@@ -228,6 +229,8 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request) {
               (request.time == XCB_CURRENT_TIME ||
                static_cast<std::int32_t>(request.time - ownedSince_) >= 0);
   }
+  // Every request counts, also for a form not offered: the requestor is still at it.
+  if (current) asked(request.requestor, false);
   bool served = current && serve(request.requestor, request.target, property);
 
   xcb_selection_notify_event_t notify{};
@@ -299,14 +302,16 @@ bool SelectionOwner::serve(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t
   return false;
 }
 
-std::vector<xcb_window_t> SelectionOwner::fetchedBy() const {
+std::vector<PasteboardRequest> SelectionOwner::requests() const {
   std::lock_guard lock(mutex_);
-  return fetchedBy_;
+  return requests_;
 }
 
-void SelectionOwner::fetched(xcb_window_t requestor) {
+void SelectionOwner::asked(xcb_window_t requestor, bool data) {
   std::lock_guard lock(mutex_);
-  if (owned_) fetchedBy_.push_back(requestor);
+  // A program that keeps polling what is offered is not followed without end.
+  if (owned_ && requests_.size() < kRequestsKept)
+    requests_.push_back({requestor, data, Clock::now()});
 }
 
 void SelectionOwner::write(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type,
@@ -317,7 +322,7 @@ void SelectionOwner::write(xcb_window_t requestor, xcb_atom_t property, xcb_atom
   if (bytes.size() <= chunkBytes_) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, type, format,
                         static_cast<std::uint32_t>(bytes.size() / unit), bytes.data());
-    if (data) fetched(requestor);
+    if (data) asked(requestor, true);
     return;
   }
   // Too large for one request: announce the size, then hand out a chunk each time the
@@ -346,7 +351,7 @@ void SelectionOwner::continueTransfer(xcb_window_t requestor, xcb_atom_t propert
   transfer.lastActivity = Clock::now();
   // The empty chunk ends the transfer.
   if (length == 0) {
-    if (transfer.data) fetched(requestor);
+    if (transfer.data) asked(requestor, true);
     transfers_.erase(it);
     bool more = std::any_of(transfers_.begin(), transfers_.end(),
                             [&](const auto& t) { return t.first.first == requestor; });

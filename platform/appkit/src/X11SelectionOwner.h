@@ -37,8 +37,8 @@ class SelectionOwner {
   bool clear();
   // What is offered, while this owner holds the selection.
   std::optional<std::vector<PasteboardEntry>> contents() const;
-  // The requestors that fetched a form of the data offered now, each once its transfer ended.
-  std::vector<xcb_window_t> fetchedBy() const;
+  // The requests for what is offered now, a fetch of the data once its transfer ended.
+  std::vector<PasteboardRequest> requests() const;
 
  private:
   struct Command;
@@ -60,7 +60,7 @@ class SelectionOwner {
   // `data`: a form of the offered data, whose fetch counts once it has ended.
   void write(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, std::uint8_t format,
              std::string bytes, bool data = true);
-  void fetched(xcb_window_t requestor);
+  void asked(xcb_window_t requestor, bool data);
   void continueTransfer(xcb_window_t requestor, xcb_atom_t property);
   void dropIdleTransfers();
   void wake();
@@ -76,7 +76,7 @@ class SelectionOwner {
   bool owned_ = false;
   std::vector<PasteboardEntry> entries_;
   xcb_timestamp_t ownedSince_ = 0;
-  std::vector<xcb_window_t> fetchedBy_;
+  std::vector<PasteboardRequest> requests_;
 
   // Owner thread only.
   std::vector<Event> backlog_;

@@ -1,5 +1,6 @@
 #include "URLSessionCurlEngine.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "foundation/ThreadName.h"
@@ -15,9 +16,10 @@ CURLM* newMultiHandle() {
   return multi;
 }
 
-// The wake-up interrupts the wait for commands; the timeout only bounds it. While transfers
-// run it is short, so that their idle time-outs are checked often enough to fire on time.
-constexpr int kPollTimeoutMs = 1000;
+// The wake-up interrupts the wait for commands. With nothing in flight the thread sleeps until
+// one comes (libcurl takes no infinite wait; this is weeks). While transfers run the wait is
+// short, so that their idle time-outs are checked often enough to fire on time.
+constexpr int kPollTimeoutIdleMs = std::numeric_limits<int>::max();
 constexpr int kPollTimeoutWhileTransferringMs = 200;
 
 }  // namespace
@@ -97,7 +99,8 @@ void CurlEngine::run() {
       if (!commands_.empty()) continue;
     }
     curl_multi_poll(multi_, nullptr, 0,
-                    transfers_.empty() ? kPollTimeoutMs : kPollTimeoutWhileTransferringMs, nullptr);
+                    transfers_.empty() ? kPollTimeoutIdleMs : kPollTimeoutWhileTransferringMs,
+                    nullptr);
   }
 }
 

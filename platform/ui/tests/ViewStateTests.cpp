@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <foundation/DispatchQueue.h>
 #include <foundation/ObservableObject.h>
 
@@ -194,6 +196,45 @@ TEST(ViewState, EnvironmentNearestSettingWinsAndIsCopiedOnWrite) {
   EXPECT_EQ(changed.get<Level>(), 4);
   EXPECT_TRUE(changed == base.with<Level>(4));
   EXPECT_FALSE(changed == base);
+}
+
+class Source : public foundation::ObservableObject {
+ public:
+  foundation::Published<std::string> word{this, "ab"};
+};
+
+TEST(ViewState, AViewFollowsWhatItReadsAndASizeThatHoldsStopsTheLayoutThere) {
+  Source source;
+  int wordBuilds = 0, emptyBuilds = 0;
+  AnyView word = ViewBuilder([&](BuildContext& b) {
+    ++wordBuilds;
+    b.observe(source.word);
+    return T(source.word.get()).accessibilityIdentifier("word");
+  });
+  AnyView empty = ViewBuilder([&](BuildContext& b) {
+    ++emptyBuilds;
+    return T(b.observe(source.word, [](const std::string& w) { return w.empty(); }) ? "none"
+                                                                                    : "some");
+  });
+  Host h(VStack({HStack({std::move(word), std::move(empty)}), T("below")}));
+  auto measuredAfter = [&](std::string next) {
+    h.host.resetStats();
+    source.word = std::move(next);
+    h.host.update();
+    return h.host.stats().nodesMeasured;
+  };
+  // A word of the same size: the word alone is built, and measured; its ancestors keep theirs.
+  const auto sameSize = measuredAfter("cd");
+  EXPECT_EQ(wordBuilds, 2);
+  EXPECT_EQ(emptyBuilds, 1);
+  EXPECT_NE(h.host.dump().find("\"cd\""), std::string::npos);
+  // A longer one: the stacks around it are measured again.
+  const auto otherSize = measuredAfter("a longer word");
+  EXPECT_LT(sameSize, otherSize);
+  EXPECT_GT(h.frame("word").width, 2 * 8.0);
+  measuredAfter("");
+  EXPECT_EQ(emptyBuilds, 2);
+  EXPECT_NE(h.host.dump().find("\"none\""), std::string::npos);
 }
 
 }  // namespace

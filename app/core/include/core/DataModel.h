@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Announced.h"
 #include "core/AssistantSettings.h"
 #include "core/Bundle.h"
 #include "core/CaptureServices.h"
@@ -19,6 +18,7 @@
 #include "core/ChatRecords.h"
 #include "core/DocumentsFiles.h"
 #include "core/FloatingViewPanel.h"
+#include "core/GrowingText.h"
 #include "core/PromptModel.h"
 #include "core/PromptPieces.h"
 #include "core/SavedChatList.h"
@@ -65,8 +65,9 @@ struct DataModelEnvironment {
 
 // The assistant's one shared state: everything the floating panel shows, the presets, the saved
 // chats, the running stream and the panel itself. Every property publishes before each store,
-// even of an equal value. Main thread only. Create it with std::make_shared, so that request
-// handlers can hold it weakly.
+// even of an equal value, on the model, and after it on its own (`subscribe`), so that who reads
+// a few properties hears of those alone. Main thread only. Create it with std::make_shared, so that
+// request handlers can hold it weakly.
 class DataModel : public foundation::ObservableObject,
                   public std::enable_shared_from_this<DataModel> {
  private:
@@ -82,37 +83,35 @@ class DataModel : public foundation::ObservableObject,
   template <class T>
   using Published = foundation::Published<T>;
 
-  // The properties the panel reacts to one by one (AnnouncedProperty) also tell of each store
-  // on their own; the answer tells what was appended to it (subscribeAnswerAppended).
   Published<std::string> selectedValue{this, ""};
   Published<std::string> responseValue{this, ""};
-  AnnouncedProperty<std::string> command{this, ""};
+  Published<std::string> command{this, ""};
   Published<std::shared_ptr<core::FloatingViewPanel>> FloatingViewPanel{this, nullptr};
   Published<std::shared_ptr<PromptModel>> PromptM;
   Published<std::shared_ptr<eventstream::EventSource>> eventSource{this, nullptr};
   Published<bool> openHistory{this, false};
-  AnnouncedProperty<bool> isLoading{this, false};
-  AnnouncedProperty<bool> isOnTopBinding{this, false};
+  Published<bool> isLoading{this, false};
+  Published<bool> isOnTopBinding{this, false};
   Published<bool> browseHistory{this, false};
   Published<bool> isCancelRequest{this, false};
-  AnnouncedProperty<bool> nonContextPrompt{this, false};
+  Published<bool> nonContextPrompt{this, false};
   Published<bool> isContext{this, false};
   Published<std::vector<ExtractedText>> extractedTexts{this, {}};
-  AnnouncedProperty<int> selectedIndex{this, 0};
+  Published<int> selectedIndex{this, 0};
   Published<int> hoverIndex{this, -1};
-  AnnouncedProperty<int> keyHistorySelected{this, 0};
+  Published<int> keyHistorySelected{this, 0};
   Published<int> keyHistoryHover{this, -1};
   Published<int> chatWithHistory{this, -1};
   Published<std::string> status{this, ""};
   // Why the last accepted answer was not written; empty when it was, or none was accepted.
   Published<std::string> writeBackStatus{this, ""};
-  AnnouncedProperty<std::string> error{this, ""};
+  Published<std::string> error{this, ""};
   Published<std::vector<ChatMessage>> messages{this, {}};
   Published<SavedChatList> oldMessages{this, {}};
   Published<std::vector<int>> filteredData{this, {}};
   Published<std::optional<int>> focusField{this, std::nullopt};
   Published<std::vector<std::int64_t>> focusTemp{this, {}};
-  AnnouncedProperty<bool> didFocus{this, true};
+  Published<bool> didFocus{this, true};
 
   // The preset list (indices into PromptM's prompts, ascending) and its selection.
   virtual void selectNext();
@@ -124,16 +123,14 @@ class DataModel : public foundation::ObservableObject,
   // The filter of the current kind (`isContext`), then a reset.
   void refreshPromptList();
 
-  // Told after a piece of the streamed answer was appended to `responseValue` and to the last
-  // message (which announced their change before, as always), with the piece.
-  [[nodiscard]] foundation::Cancellable subscribeAnswerAppended(
-      std::function<void(const std::string& piece)> observer) {
-    return answerAppended_.subscribe(std::move(observer));
-  }
-  // True while a piece of the streamed answer is stored, from the change announcements of
-  // `responseValue` and `messages` to the answer-appended event: an observer of every change can
-  // tell the answer's growth from the rest.
-  bool appendingToAnswer() const { return appendingToAnswer_; }
+  // The answer of the running stream, or of the last one, as it grew: the content of the
+  // assistant message `messageId` while that message is the stream's. A reader that kept a
+  // copy learns from it that the answer grew, and by how much (GrowingText::grewFrom).
+  struct StreamedAnswer {
+    std::string messageId;
+    GrowingText text;
+  };
+  const StreamedAnswer& streamedAnswer() const { return streamedAnswer_; }
 
   // One streamed turn: appends the prompt as a user message and lets the answer grow in
   // `responseValue` and a new assistant message. An empty prompt only prints a line.
@@ -249,6 +246,8 @@ class DataModel : public foundation::ObservableObject,
                        std::optional<std::string> serviceError);
   void appendStreamDelta(const std::optional<std::string>& content);
   void appendRegeneratedDelta(const std::optional<std::string>& content);
+  // The piece goes to the last message, and to the streamed answer when that message is it.
+  void appendToAnswerMessage(std::string_view piece);
   void handleStreamComplete(std::uint64_t generation, std::optional<int> statusCode,
                             const std::optional<foundation::URLError>& failure);
   // Ends the stream as timed out once it has gone `answerSilenceLimit` without answer text.
@@ -292,8 +291,7 @@ class DataModel : public foundation::ObservableObject,
                                   std::uint64_t request, std::weak_ptr<DataModel> model);
   void finishTitleRequest(std::uint64_t request, std::optional<std::string> title);
 
-  Announcer<const std::string&> answerAppended_;
-  bool appendingToAnswer_ = false;
+  StreamedAnswer streamedAnswer_;
   std::uint64_t lastGeneration_ = 0;
   std::optional<ActiveStream> activeStream_;
   // The request Escape cancelled; its completion only clears `isCancelRequest`.

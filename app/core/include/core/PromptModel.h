@@ -7,7 +7,6 @@
 #include "core/Bundle.h"
 #include "core/DocumentsFiles.h"
 #include "core/PromptData.h"
-#include "core/PublishedWithDidSet.h"
 #include "foundation/ObservableObject.h"
 
 namespace core {
@@ -30,7 +29,7 @@ class PromptModel : public foundation::ObservableObject {
 
   std::vector<std::uint8_t> PromptSetting;       // NOLINT: kept empty
   std::vector<std::uint8_t> ReplyPromptSetting;  // NOLINT: kept empty
-  PublishedWithDidSet<std::vector<PromptData>> prompts;
+  foundation::Published<std::vector<PromptData>> prompts;
 
   // The shipped defaults, decoded.
   static std::vector<PromptData> bundledPrompts(const Bundle& bundle = Bundle::main());
@@ -42,6 +41,8 @@ class PromptModel : public foundation::ObservableObject {
  private:
   static std::vector<PromptData> initialPrompts(const Bundle& bundle, DocumentsFolder& documents);
   static void save(const std::vector<PromptData>& prompts, DocumentsFolder& documents);
+
+  foundation::Cancellable saving_;
 };
 
 // The presets file's size as presets are added, to tell whether one more still lets it be read

@@ -7,16 +7,18 @@
 #include <string_view>
 
 #include "core/DataModel.h"
+#include "core/GrowingText.h"
 #include "panel/FloatingViewState.h"
 #include "panel/KeyCommands.h"
-#include "panel/ModelChanges.h"
 #include "ui/ScrollView.h"
 #include "ui/View.h"
 
 namespace panel {
 
-// Draws a finished answer as Markdown at the given body size.
-using MarkdownRenderer = std::function<ui::AnyView(std::string_view markdown, double fontSize)>;
+// Draws an answer as Markdown at the given body size. A text that grew from one drawn before
+// may be drawn from what that one left.
+using MarkdownRenderer =
+    std::function<ui::AnyView(const core::GrowingText& markdown, double fontSize)>;
 
 // What the panel's views read and call.
 struct FloatingViewContext {
@@ -28,8 +30,6 @@ struct FloatingViewContext {
   std::function<void(std::int64_t)> fillInSubmitted;
   // Where the conversation scroller hands its proxy, for scrolling rows into view.
   std::shared_ptr<std::optional<ui::ScrollViewProxy>> conversationScroller;
-  // The model's changes split for the views; without it every change rebuilds the whole panel.
-  std::shared_ptr<ModelChanges> changes;
 };
 
 inline constexpr double kTopAreaMaximumHeight = 300;

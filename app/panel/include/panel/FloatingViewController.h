@@ -12,6 +12,7 @@
 #include "panel/FloatingView.h"
 #include "panel/FloatingViewState.h"
 #include "panel/KeyCommands.h"
+#include "panel/ModelReactions.h"
 #include "ui/TextMeasurer.h"
 #include "ui/ViewHost.h"
 
@@ -76,36 +77,12 @@ class FloatingViewController {
   std::optional<ui::Identity> scrollTarget() const { return scrollTarget_; }
 
  private:
-  // The model's properties the panel reacts to; each tells of its own changes.
-  enum class Watch : unsigned {
-    command = 1u << 0,
-    isLoading = 1u << 1,
-    nonContextPrompt = 1u << 2,
-    selectedIndex = 1u << 3,
-    keyHistorySelected = 1u << 4,
-    isOnTop = 1u << 5,
-    didFocus = 1u << 6,
-    error = 1u << 7,
-  };
-  // Their values as the last reactions saw them.
-  struct Watched {
-    std::string command;
-    bool isLoading = false;
-    bool nonContextPrompt = false;
-    int selectedIndex = 0;
-    int keyHistorySelected = 0;
-    bool isOnTop = false;
-    bool didFocus = false;
-    std::string error;
-  };
   void watch();
-  void changed(Watch property);
-  // `last_` with the properties in `properties` read anew.
-  Watched watched(unsigned properties) const;
-  void scheduleReactions();
-  void runReactions();
+  void runDueReactions();
   void commandChanged(const std::string& text);
   void focusRequested();
+  // Tells a screen reader that the answer is complete, or the error, once per change.
+  void announceRequest(bool requestEnded);
   void scrollTo(ui::Identity id, std::optional<ui::UnitPoint> anchor = std::nullopt);
 
   std::shared_ptr<core::DataModel> model_;
@@ -115,13 +92,10 @@ class FloatingViewController {
   std::unique_ptr<PanelCommands> commands_;
   ui::AnyView view_;
   std::unique_ptr<ui::ViewHost> host_;
-  std::vector<foundation::Cancellable> modelSubscriptions_;
-  Watched last_;
-  // Changed since the last reactions ran.
-  unsigned changed_ = 0;
-  bool reactionsScheduled_ = false;
+  std::unique_ptr<ModelReactions> reactions_;
   bool focusClearScheduled_ = false;
   std::optional<ui::Identity> scrollTarget_;
+  std::optional<std::string> announcedThisTurn_;
   std::shared_ptr<std::optional<ui::ScrollViewProxy>> scroller_ =
       std::make_shared<std::optional<ui::ScrollViewProxy>>();
   // Cleared when the controller goes, so queued work finds it gone.

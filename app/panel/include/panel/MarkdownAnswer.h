@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/GrowingText.h"
 #include "panel/FloatingView.h"
 #include "ui/View.h"
 
@@ -29,11 +30,11 @@ inline constexpr std::size_t kParsedAside = 256 * 1024;
 // answer as plain text). Equal for the same text and size, so that a rebuild changes nothing
 // below it.
 struct ParsingAsideFallback {
-  std::shared_ptr<const std::string> text;
+  core::GrowingText text;
   double fontSize = 0;
   std::function<ui::AnyView()> make;
   bool operator==(const ParsingAsideFallback& other) const {
-    return text == other.text && fontSize == other.fontSize;
+    return text.sameAs(other.text) && fontSize == other.fontSize;
   }
 };
 struct ParsingAsideFallbackKey {

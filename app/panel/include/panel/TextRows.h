@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/GrowingText.h"
 #include "ui/TextRowCuts.h"
 
 namespace panel {
@@ -22,20 +23,20 @@ class TextRows {
   using Row = ui::TextRow;
   // What the rows of one text are: the text and its rows, shared and never changed.
   struct Cut {
-    std::shared_ptr<const std::string> text;
+    core::GrowingText text;
     std::vector<Row> rows;
     // Changes when a text comes that does not continue the one before, so that a row at the same
     // place is known to hold other text.
     std::uint64_t generation = 0;
 
     std::string_view row(std::size_t i) const {
-      return std::string_view(*text).substr(rows[i].begin, rows[i].end - rows[i].begin);
+      return text.view().substr(rows[i].begin, rows[i].end - rows[i].begin);
     }
   };
 
-  // The rows of `text`. A text that begins with the last one up to its last row is cut only from
-  // there: a streamed answer is not looked at again whole for every piece that arrives.
-  std::shared_ptr<const Cut> cut(std::shared_ptr<const std::string> text);
+  // The rows of `text`. A text that grew from the last one is cut only from the start of the
+  // last one's last row: a streamed answer is not looked at again for every piece that arrives.
+  std::shared_ptr<const Cut> cut(const core::GrowingText& text);
 
  private:
   std::shared_ptr<const Cut> last_;

@@ -15,13 +15,10 @@ std::string_view writeBackStatus(WriteOutcome outcome);
 // Whether the outcome left the answer where it was to go (or on its way there, unconfirmed).
 bool wroteAnything(WriteOutcome outcome);
 
-// Whether `target` may be written to now, without writing: `written` when it may, else why
-// not. The write itself checks again.
-WriteOutcome checkAnswerTarget(accessibility::TextTarget& target);
-
 // Puts `answer` in place of the selection the capture found in `target`: never into whatever
 // has the focus now, never into a terminal, and only while the target still shows what was
-// captured. It waits for other programs: call it off the main thread.
+// captured (the window untouched, the selection where it was), checked before and again as it
+// is written. It waits for other programs: call it off the main thread.
 WriteOutcome writeAnswerBack(accessibility::TextTarget& target, std::string_view answer);
 
 }  // namespace panel

@@ -22,6 +22,9 @@ struct X11TextTargetsOptions {
   std::chrono::milliseconds slowOwnerWait{1500};
   // How long after Ctrl+V the window's client may take to fetch the answer from the clipboard.
   std::chrono::milliseconds fetchTimeout{3000};
+  // How long the client, once it fetched the answer, must have asked for nothing before the
+  // clipboard's earlier contents come back: a paste may read the clipboard more than once.
+  std::chrono::milliseconds fetchSettle{300};
 };
 
 class X11WindowTarget;
@@ -44,7 +47,8 @@ class X11WindowTarget;
 // - replacing its selection is a paste: the answer goes on the clipboard, the window is brought
 //   back and Ctrl+V typed into it, only while it looks as captured and took no key or click
 //   since (a key while it was active, a click on it); the clipboard's earlier contents return
-//   once the window's client has fetched the answer, else the answer stays there (unconfirmed).
+//   once the window's client has fetched the answer and then asked for nothing a while, else
+//   the answer stays there (unconfirmed).
 // The calls wait for other programs (boundedly): call them off the main thread.
 class X11TextTargets : public TextTargets {
  public:

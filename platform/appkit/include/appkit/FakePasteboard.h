@@ -16,10 +16,11 @@ class FakePasteboard : public Pasteboard {
   std::optional<std::string> string() override;
   PasteboardSnapshot saveAll() override;
   bool restore(const PasteboardSnapshot& snapshot) override;
-  std::vector<std::uint32_t> fetchedBy() override;
+  std::vector<PasteboardRequest> requests() override;
 
-  // A program's window fetching the contents as they are now (a paste there).
-  void fetch(std::uint32_t requestor);
+  // A program's window fetching the contents as they are now (a paste there), or with `data`
+  // false only asking which forms there are.
+  void fetch(std::uint32_t requestor, bool data = true);
 
   // Another program copying something; counts as a change.
   void setEntries(std::vector<PasteboardEntry> entries);
@@ -31,7 +32,7 @@ class FakePasteboard : public Pasteboard {
   mutable std::mutex mutex_;
   std::vector<PasteboardEntry> entries_;
   std::int64_t changeCount_ = 0;
-  std::vector<std::uint32_t> fetchedBy_;
+  std::vector<PasteboardRequest> requests_;
   bool writesFail_ = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,16 @@ struct PasteboardSnapshot {
   std::vector<PasteboardEntry> entries;
   bool empty() const { return entries.empty(); }
   bool operator==(const PasteboardSnapshot&) const = default;
+};
+
+// A request of another program's window for what this program offers on the pasteboard.
+struct PasteboardRequest {
+  std::uint32_t requestor = 0;
+  // A form of the data itself, once its transfer ended; else a question about it (the list of
+  // forms, the time) or a form that is not offered.
+  bool data = false;
+  std::chrono::steady_clock::time_point at;
+  bool operator==(const PasteboardRequest&) const = default;
 };
 
 // The target of plain text in UTF-8.
@@ -57,10 +68,9 @@ class Pasteboard {
   // not even empty text, is written where nothing was.
   virtual bool restore(const PasteboardSnapshot& snapshot) = 0;
 
-  // The windows of other programs that have fetched the contents this program offers now: a
-  // form of the data itself (not only the list of forms), each once its transfer ended. Empty
-  // while another program holds the pasteboard.
-  virtual std::vector<std::uint32_t> fetchedBy() = 0;
+  // The requests of other programs' windows for the contents this program offers now, in the
+  // order they came. Empty while another program holds the pasteboard.
+  virtual std::vector<PasteboardRequest> requests() = 0;
 };
 
 }  // namespace appkit

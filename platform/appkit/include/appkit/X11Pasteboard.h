@@ -35,7 +35,7 @@ class X11Pasteboard : public Pasteboard {
   std::optional<std::string> string() override;
   PasteboardSnapshot saveAll() override;
   bool restore(const PasteboardSnapshot& snapshot) override;
-  std::vector<std::uint32_t> fetchedBy() override;
+  std::vector<PasteboardRequest> requests() override;
 
  private:
   struct Backend;

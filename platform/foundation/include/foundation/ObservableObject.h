@@ -6,33 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "foundation/Announcer.h"
+
 namespace foundation {
-
-// Keeps a subscription alive; cancels it when destroyed or on cancel(). Safe to outlive the
-// object it observes.
-class Cancellable {
- public:
-  Cancellable() = default;
-  explicit Cancellable(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-  Cancellable(Cancellable&& other) noexcept : cancel_(std::exchange(other.cancel_, {})) {}
-  Cancellable& operator=(Cancellable&& other) noexcept {
-    if (this != &other) {
-      cancel();
-      cancel_ = std::exchange(other.cancel_, {});
-    }
-    return *this;
-  }
-  Cancellable(const Cancellable&) = delete;
-  Cancellable& operator=(const Cancellable&) = delete;
-  ~Cancellable() { cancel(); }
-
-  void cancel() {
-    if (auto c = std::exchange(cancel_, {})) c();
-  }
-
- private:
-  std::function<void()> cancel_;
-};
 
 // A long-lived object whose observers are told before each of its changes. Main thread only
 // (asserted in debug and sanitizer builds).
@@ -56,10 +32,20 @@ class ObservableObject {
   std::shared_ptr<Observers> observers_;
 };
 
+// Something whose changes can be followed without knowing its type: a view observes the
+// properties it reads through it.
+class ChangeSource {
+ public:
+  virtual ~ChangeSource() = default;
+  // The observer runs after every change is done. Main thread only.
+  [[nodiscard]] virtual Cancellable subscribeChanges(std::function<void()> observer) = 0;
+};
+
 // A property of an ObservableObject: every store, even of an equal value, first tells the
-// owner's observers, then stores.
+// owner's observers, then stores, then tells the property's own observers with the new value
+// (those who react to this property, not to every change of its owner).
 template <class T>
-class Published {
+class Published final : public ChangeSource {
  public:
   Published(ObservableObject* owner, T initial) : owner_(owner), value_(std::move(initial)) {}
   Published(const Published&) = delete;
@@ -76,23 +62,38 @@ class Published {
     owner_->sendWillChange();
     value_ = std::move(value);
     ++stores_;
+    didSet_.announce(value_);
   }
   Published& operator=(T value) {
     set(std::move(value));
     return *this;
   }
-  // An in-place change publishes once.
+  // An in-place change publishes once; the own observers hear once the edit is done.
   template <class F>
   decltype(auto) modify(F&& edit) {
     owner_->sendWillChange();
-    ++stores_;  // first: the edit's result goes back as it is
+    ++stores_;
+    // Told once the edit is done; its result goes back as it is.
+    struct TellWhenDone {
+      Published& property;
+      ~TellWhenDone() { property.didSet_.announce(property.value_); }
+    } tell{*this};
     return std::forward<F>(edit)(value_);
+  }
+
+  // Told after each store and in-place change, even of an equal value.
+  [[nodiscard]] Cancellable subscribe(std::function<void(const T&)> observer) {
+    return didSet_.subscribe(std::move(observer));
+  }
+  [[nodiscard]] Cancellable subscribeChanges(std::function<void()> observer) override {
+    return didSet_.subscribe([observer = std::move(observer)](const T&) { observer(); });
   }
 
  private:
   ObservableObject* owner_;
   T value_;
   std::uint64_t stores_ = 0;
+  Announcer<const T&> didSet_;
 };
 
 }  // namespace foundation

@@ -6,6 +6,7 @@
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -126,6 +127,20 @@ class BuildContext {
   }
   // An object owned elsewhere whose changes rebuild this view while it observes it.
   void observe(foundation::ObservableObject& object);
+  // A property owned elsewhere (a model's) whose changes rebuild this view while it observes it.
+  void observe(foundation::ChangeSource& property);
+  // What `project` makes of a property owned elsewhere, now; a change rebuilds this view only
+  // when it makes something else of it (a view that shows whether a text is empty is not built
+  // again for every letter typed into it).
+  template <class T, class F>
+  auto observe(foundation::Published<T>& property, F project)
+      -> std::decay_t<std::invoke_result_t<F&, const T&>> {
+    auto seen = project(property.get());
+    keepForThisBuild(property.subscribe([owner = handle(), seen, project](const T& now) {
+      if (!(project(now) == seen)) detail::invalidate(owner);
+    }));
+    return seen;
+  }
 
   std::weak_ptr<detail::NodeHandle> handle() const;
 
@@ -133,6 +148,8 @@ class BuildContext {
   // The next slot's storage, checked against (or claimed for) `type`.
   std::shared_ptr<void>& nextSlot(const std::type_info& type);
   void keepSubscribed(foundation::ObservableObject& object);
+  // Until the view is built again.
+  void keepForThisBuild(foundation::Cancellable subscription);
   detail::Node& node_;
   std::size_t next_ = 0;
 };

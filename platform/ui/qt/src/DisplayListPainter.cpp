@@ -189,6 +189,19 @@ std::vector<WidgetPlacement> widgetPlacements(const DisplayList& list) {
   return placements;
 }
 
+namespace {
+bool isPush(const DisplayItem& item) {
+  return std::holds_alternative<DisplayItem::PushClip>(item.item) ||
+         std::holds_alternative<DisplayItem::PushTransform>(item.item) ||
+         std::holds_alternative<DisplayItem::PushOpacity>(item.item);
+}
+bool isPop(const DisplayItem& item) {
+  return std::holds_alternative<DisplayItem::PopClip>(item.item) ||
+         std::holds_alternative<DisplayItem::PopTransform>(item.item) ||
+         std::holds_alternative<DisplayItem::PopOpacity>(item.item);
+}
+}  // namespace
+
 std::vector<WidgetPlacement> paintDisplayList(const DisplayList& list, QPainter& painter,
                                               ShapedTextCache* shapedText,
                                               const RepaintRegion* area) {
@@ -200,7 +213,20 @@ std::vector<WidgetPlacement> paintDisplayList(const DisplayList& list, QPainter&
   std::vector<QRectF> clips;
   int depth = 0;
   InkTracker ink;
+  // The part of the window being painted, and a clip group wholly outside it that is skipped:
+  // its nesting depth below the group's own push, or -1.
+  const QRectF areaBounds = area ? toQRect(area->bounds()) : QRectF();
+  int skipped = -1;
   for (const auto& entry : list.items()) {
+    if (skipped >= 0) {
+      ink.next(entry);  // the tracker follows the state all the same
+      if (isPush(entry)) {
+        ++skipped;
+      } else if (isPop(entry)) {
+        --skipped;  // below 0 once the group's own clip is popped
+      }
+      continue;
+    }
     if (area) {
       const Rect reach = ink.next(entry);
       const bool draws = std::holds_alternative<DisplayItem::FillPath>(entry.item) ||
@@ -223,14 +249,23 @@ std::vector<WidgetPlacement> paintDisplayList(const DisplayList& list, QPainter&
           } else if constexpr (std::is_same_v<T, DisplayItem::DrawImage>) {
             drawImage(painter, item);
           } else if constexpr (std::is_same_v<T, DisplayItem::PushClip>) {
+            const bool bounded = finite(item.path.boundingRect());
+            QRectF r = bounded ? toQRect(item.path.boundingRect()) : QRectF();
+            r = painter.transform().mapRect(r);
+            // A clip the painted part lies wholly outside of: nothing in it is painted.
+            if (area && bounded && !r.intersects(areaBounds)) {
+              skipped = 0;
+              return;
+            }
             painter.save();
             ++depth;
-            QRectF r =
-                finite(item.path.boundingRect()) ? toQRect(item.path.boundingRect()) : QRectF();
-            painter.setClipPath(
-                toQPainterPath(finite(item.path.boundingRect()) ? item.path : Path()),
-                Qt::IntersectClip);
-            r = painter.transform().mapRect(r);
+            const QPainterPath clip = toQPainterPath(bounded ? item.path : Path());
+            // A clip the painted part lies wholly inside of changes none of its pixels (a key
+            // repaints the input line well inside the panel's rounded outline). A pixel around
+            // it: a part that holds a curve touching its edges does not count as inside.
+            if (!(area && bounded &&
+                  painter.transform().map(clip).contains(areaBounds.adjusted(-1, -1, 1, 1))))
+              painter.setClipPath(clip, Qt::IntersectClip);
             clips.push_back(clips.empty() ? r : clips.back().intersected(r));
           } else if constexpr (std::is_same_v<T, DisplayItem::PushTransform>) {
             painter.save();

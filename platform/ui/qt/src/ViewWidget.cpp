@@ -173,6 +173,11 @@ void ViewWidget::scheduleFrame() {
                         ? std::chrono::milliseconds(0)
                         : std::chrono::ceil<std::chrono::milliseconds>(kFrameInterval - since);
   QTimer::singleShot(wait, Qt::PreciseTimer, this, [this] {
+    if (!frameScheduled_) return;
+    // What the change that asked for the frame set off on the main queue (the model's
+    // reactions to a key: the preset search, the selection) is due now: it goes into this
+    // frame, not into one more a refresh later.
+    foundation::DispatchQueue::main().drain();
     if (frameScheduled_) runFrame();
   });
 }
@@ -295,17 +300,27 @@ bool ViewWidget::event(QEvent* e) {
 
 void ViewWidget::paintEvent(QPaintEvent* e) {
   // A tree changed since its last frame gets its frame first, unless that frame is less than a
-  // refresh old: then the last frame is painted again, and the frame already scheduled paints
-  // the change. Paints come for many reasons (the hosted widgets placed, the frame's own
-  // repaint); were each to run a frame, a stream's pieces would be drawn one by one.
-  if (host_->needsUpdate() &&
-      (!frameScheduled_ || std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval))
+  // refresh old (and this is not the first paint since the window was shown): then the last frame
+  // is painted again, and the frame already scheduled paints the change. Paints come for many
+  // reasons (the hosted widgets placed, the frame's own repaint); were each to run a frame, a
+  // stream's pieces would be drawn one by one.
+  if (host_->needsUpdate() && (!frameScheduled_ || !paintedSinceShown_ ||
+                               std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval))
     runFrame();
+  paintedSinceShown_ = true;
   QPainter painter(this);
   RepaintRegion area;
   for (const QRect& r : e->region())
     area.add(Rect{double(r.x()), double(r.y()), double(r.width()), double(r.height())});
   paintDisplayList(shown_, painter, shapedText_.get(), &area);
+}
+
+// A window shown draws what its tree shows now from its first paint: a change made just before
+// (what a capture found, as the hot key shows the panel) is not left to a frame a refresh later,
+// after the last frame was painted once more.
+void ViewWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  paintedSinceShown_ = false;
 }
 
 void ViewWidget::resizeEvent(QResizeEvent*) {

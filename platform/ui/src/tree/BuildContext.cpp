@@ -40,4 +40,13 @@ void BuildContext::observe(foundation::ObservableObject& object) {
       object.subscribeWillChange([owner = handle()] { detail::invalidate(owner); }));
 }
 
+void BuildContext::keepForThisBuild(foundation::Cancellable subscription) {
+  node_.buildSubscriptions().push_back(std::move(subscription));
+}
+
+void BuildContext::observe(foundation::ChangeSource& property) {
+  node_.buildSubscriptions().push_back(
+      property.subscribeChanges([owner = handle()] { detail::invalidate(owner); }));
+}
+
 }  // namespace ui

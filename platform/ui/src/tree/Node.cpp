@@ -80,16 +80,20 @@ void Node::update(const std::shared_ptr<const View>& view, const Environment& en
 }
 
 void Node::updateDirtyDescendants() {
-  if (dirty_) return rebuild();
+  if (dirty_) return rebuild(true);
   for (auto& c : children_)
     if (c->needsRebuild()) c->updateDirtyDescendants();
   descendantDirty_ = false;
 }
 
-void Node::rebuild() {
+void Node::rebuild(bool alone) {
   ++host_.nodesUpdated;
   dirty_ = false;
   const bool firstBuild = !built_;
+  // Rebuilt alone (its parent stays as it is): what it measured and where its text lines stand
+  // may hold, and then its ancestors' sizes hold too.
+  std::optional<LaidOut> before;
+  if (alone && built_ && layoutValid_ && !measureCache_.empty()) before = laidOut();
   primitive_ = dynamic_cast<const Primitive*>(view_.get());
   if (primitive_) {
     reconcile(primitive_->children(*this, env_), primitive_->childEnvironment(env_));
@@ -107,8 +111,38 @@ void Node::rebuild() {
   built_ = true;
   descendantDirty_ = std::any_of(children_.begin(), children_.end(),
                                  [](const auto& c) { return c->needsRebuild(); });
-  invalidateLayout();
+  if (!before || descendantDirty_ || !sizesHold(*before)) invalidateLayout();
   if (firstBuild) host_.nodeAppeared(*this);
+}
+
+Node::LaidOut Node::laidOut() const {
+  LaidOut out{measureCache_, lastProposal_, ignoresProposedHeight(), {}};
+  for (std::size_t g = 0; g < out.guides.size(); ++g) out.guides[g] = guide(VAlign(g));
+  return out;
+}
+
+// Lays the node out again where it was; true when every size it answered before is the same,
+// and so are its text guides. Its ancestors then only place their children again: their sizes,
+// measured from its, stay.
+bool Node::sizesHold(const LaidOut& before) {
+  invalidateInk();
+  layoutValid_ = false;
+  measureCache_.clear();
+  prefsValid_ = false;
+  ignoresHeight_ = Known::unknown;
+  if (ignoresProposedHeight() != before.ignoresHeight) return false;
+  for (const auto& entry : before.sizes)
+    if (!(measure(entry.proposal) == entry.size)) return false;
+  const Point origin{frame_.x, frame_.y};
+  layout(before.proposal);
+  frame_.x = origin.x;
+  frame_.y = origin.y;
+  if (laidOut().guides != before.guides) return false;
+  for (Node* p = parent_; p; p = p->parent_) {
+    p->layoutValid_ = false;
+    p->prefsValid_ = false;
+  }
+  return true;
 }
 
 void Node::adopt(std::unique_ptr<Node>& slot, const ChildSpec& spec, const Environment& env) {

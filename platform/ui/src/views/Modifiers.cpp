@@ -269,6 +269,9 @@ class OpacityView final : public Modifier {
     return {.hidden = o_ <= 0};
   }
   void render(const Node& node, RenderContext& context) const override {
+    // Nothing to draw: a change of what is inside (a text that only sizes its neighbour) leaves
+    // the window's picture as it is, and repaints nothing.
+    if (o_ <= 0) return;
     context.list.add(DisplayItem::PushOpacity{o_});
     renderChildren(node, context);
     context.list.add(DisplayItem::PopOpacity{});

@@ -2,6 +2,7 @@
 
 #include <foundation/ObservableObject.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -136,7 +137,11 @@ class Node {
   bool appeared = false;
 
  private:
-  void rebuild();
+  void rebuild(bool alone = false);
+  // What the node answered its parent before a rebuild.
+  struct LaidOut;
+  LaidOut laidOut() const;
+  bool sizesHold(const LaidOut& before);
   void adopt(std::unique_ptr<Node>& slot, const ChildSpec& spec, const Environment& env);
   void unmountTree();
 
@@ -168,6 +173,12 @@ class Node {
   // The proposal this node answers for `proposal`: without its height where it ignores it.
   ProposedSize effective(ProposedSize proposal) const;
   std::vector<CachedSize> measureCache_;
+  struct LaidOut {
+    std::vector<CachedSize> sizes;
+    ProposedSize proposal;
+    bool ignoresHeight = false;
+    std::array<double, 5> guides{};  // by VAlign
+  };
   bool layoutValid_ = false;
   enum class Known : unsigned char { unknown, no, yes };
   mutable Known ignoresHeight_ = Known::unknown;

@@ -56,6 +56,7 @@ class ViewWidget : public QWidget {
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -94,6 +95,7 @@ class ViewWidget : public QWidget {
   // When the last frame began: frames come no closer together than the display refreshes.
   std::chrono::steady_clock::time_point lastFrame_{};
   bool inFrame_ = false;
+  bool paintedSinceShown_ = false;
   bool applyingEnvironment_ = false;
   // Click counting: Qt's double-click event does not count further presses.
   struct LastPress {
