@@ -351,7 +351,8 @@ std::vector<Block> parseMarkdown(std::string_view markdown) {
 }
 
 ParsedTopLevel parseMarkdownTopLevel(std::string_view markdown) {
-  if (auto parsed = parseWithLongBlocks(markdown, &parseMarkdownTopLevel)) return *parsed;
+  if (auto parsed = parseWithLongBlocks(markdown, &parseMarkdownTopLevel))
+    return std::move(*parsed);
   ParsedTopLevel parsed;
   const auto document =
       CommonMarkNode::parse(markdown, CommonMarkExtension::defaultExtensions(), 0);

@@ -1,6 +1,8 @@
 #include "LongBlocks.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,10 +31,26 @@ struct Line {
 
 // A long block standing on its own: lines [first, last] of the text.
 struct Run {
-  enum class Kind { paragraph, list } kind = Kind::paragraph;
+  enum class Kind { paragraph, list, table } kind = Kind::paragraph;
   Line first, last;
-  std::string shortened;  // a line of the same kind that stands for it
+  std::string shortened;  // a line of the same kind that stands for it (a table's two)
+  int shortenedLines() const { return kind == Kind::table ? 2 : 1; }
+  // The lines the shortened text has fewer.
+  int removedLines() const { return last.number - first.number + 1 - shortenedLines(); }
 };
+
+// A table's delimiter row: cells of dashes with an optional colon at either end, between pipes.
+bool isDelimiterRow(std::string_view line) {
+  if (line.empty() || line[0] != '|') return false;
+  bool dash = false;
+  for (char c : line) {
+    if (c == '-')
+      dash = true;
+    else if (c != '|' && c != ':' && c != ' ' && c != '\t')
+      return false;
+  }
+  return dash;
+}
 
 // The marker of a list item line at the left edge ("- ", "* ", "+ ", "12. ", "3) ") and
 // something after it that makes no thematic break: the bullet or the delimiter, else none.
@@ -79,6 +97,20 @@ std::vector<Run> candidates(std::string_view text) {
         const std::size_t markerEnd = first.find(' ');
         found.push_back({Run::Kind::list, lines[i], lines[last],
                          std::string(first.substr(0, markerEnd)) + " x"});
+        i = last;
+      }
+      continue;
+    }
+    // A table whose lines all begin with a pipe: its header and delimiter row stand for it.
+    if (first.size() > 1 && first[0] == '|' && i + 1 < lines.size() &&
+        isDelimiterRow(content(i + 1))) {
+      std::size_t last = i + 1;
+      while (last + 1 < lines.size() && content(last + 1).size() > 0 && content(last + 1)[0] == '|')
+        ++last;
+      if (lines[last].end - lines[i].begin >= kLongBlock &&
+          (last + 1 == lines.size() || blank(last + 1))) {
+        found.push_back({Run::Kind::table, lines[i], lines[last],
+                         std::string(first) + "\n" + std::string(content(i + 1))});
         i = last;
       }
       continue;
@@ -263,6 +295,35 @@ std::optional<Block> parseListInPieces(std::string_view lines) {
   return Block(std::move(*bulleted));
 }
 
+// The table of `lines` (its header, its delimiter row, then rows) a piece of rows at a time, each
+// piece under the same header: one table block.
+std::optional<Block> parseTableInPieces(std::string_view lines) {
+  const std::size_t headerEnd = lines.find('\n');
+  const std::size_t delimiterEnd = lines.find('\n', headerEnd + 1);
+  if (headerEnd == std::string_view::npos || delimiterEnd == std::string_view::npos)
+    return std::nullopt;
+  const std::string head(lines.substr(0, delimiterEnd + 1));
+  std::optional<Block::Table> table;
+  for (std::size_t begin = delimiterEnd + 1; begin < lines.size();) {
+    std::size_t end = std::min(lines.size(), begin + kPiece);
+    end = end == lines.size() ? end : lines.find('\n', end);
+    if (end == std::string_view::npos) end = lines.size();
+    std::vector<Block> blocks = parsedWhole(head + std::string(lines.substr(begin, end - begin)));
+    if (blocks.size() != 1) return std::nullopt;
+    auto* piece = std::get_if<Block::Table>(&blocks.front().value);
+    if (!piece || piece->rows.empty()) return std::nullopt;
+    if (!table) {
+      table = std::move(*piece);
+    } else {
+      if (piece->columnAlignments != table->columnAlignments) return std::nullopt;
+      std::move(piece->rows.begin() + 1, piece->rows.end(), std::back_inserter(table->rows));
+    }
+    begin = end + 1;
+  }
+  if (!table) return std::nullopt;
+  return Block(std::move(*table));
+}
+
 }  // namespace
 
 std::optional<ParsedTopLevel> parseWithLongBlocks(std::string_view markdown,
@@ -284,7 +345,7 @@ std::optional<ParsedTopLevel> parseWithLongBlocks(std::string_view markdown,
     shortened.append(markdown.substr(from, r.first.begin - from));
     shortened += r.shortened;
     lineOf.push_back(r.first.number - removed);
-    removed += r.last.number - r.first.number;
+    removed += r.removedLines();
     from = r.last.end;
   }
   shortened.append(markdown.substr(from));
@@ -296,7 +357,8 @@ std::optional<ParsedTopLevel> parseWithLongBlocks(std::string_view markdown,
     for (std::size_t k = 0; k < parsed.nodes.size(); ++k) {
       const auto& node = parsed.nodes[k];
       // (The parser gives a list the blank line after it.)
-      if (node.line != lineOf[n] || node.endLine < lineOf[n] || node.endLine > lineOf[n] + 1)
+      const int lastLine = lineOf[n] + r.shortenedLines() - 1;
+      if (node.line != lineOf[n] || node.endLine < lastLine || node.endLine > lastLine + 1)
         continue;
       const std::size_t index = node.blocksBefore;
       if (index < parsed.blocks.size() &&
@@ -310,6 +372,11 @@ std::optional<ParsedTopLevel> parseWithLongBlocks(std::string_view markdown,
       auto inlines = parseInPieces(text);
       if (!inlines) return std::nullopt;
       *block = Block::paragraph(std::move(*inlines));
+    } else if (r.kind == Run::Kind::table) {
+      if (!block->as<Block::Table>()) return std::nullopt;
+      auto table = parseTableInPieces(text);
+      if (!table) return std::nullopt;
+      *block = std::move(*table);
     } else {
       if (!block->as<Block::BulletedList>() && !block->as<Block::NumberedList>() &&
           !block->as<Block::TaskList>())
@@ -324,12 +391,12 @@ std::optional<ParsedTopLevel> parseWithLongBlocks(std::string_view markdown,
     int shift = 0;
     for (std::size_t n = 0; n < runs.size(); ++n) {
       if (lineOf[n] >= node.line) break;
-      shift += runs[n].last.number - runs[n].first.number;
+      shift += runs[n].removedLines();
     }
     int endShift = 0;
     for (std::size_t n = 0; n < runs.size(); ++n) {
       if (lineOf[n] > node.endLine) break;
-      endShift += runs[n].last.number - runs[n].first.number;
+      endShift += runs[n].removedLines();
     }
     node.line += shift;
     node.endLine += endShift;

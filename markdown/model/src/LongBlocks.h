@@ -14,7 +14,9 @@ namespace markdown {
 // - a line of kLongBlock bytes or more that begins with a letter, a paragraph: cut at spaces
 //   where nothing a piece opened (emphasis, a link, code, a tag) may close later on;
 // - kLongBlock bytes or more of lines that each are an item of one list (the same bullet, or
-//   numbers with the same delimiter, at the left edge, nothing between them): cut between items.
+//   numbers with the same delimiter, at the left edge, nothing between them): cut between items;
+// - kLongBlock bytes or more of a table whose lines all begin with a pipe: cut between rows, each
+//   piece parsed under the table's header and delimiter row.
 inline constexpr std::size_t kLongBlock = 64 * 1024;
 
 // None when `markdown` has no such block, or one of them is another block after all (lines of a

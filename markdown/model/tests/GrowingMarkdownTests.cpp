@@ -227,5 +227,39 @@ TEST(LongBlocks, ALongListParsedInPiecesIsTheListOfAWholeParse) {
   EXPECT_EQ(growing.settledLength(), text.find("After."));
 }
 
+// A table of `bytes` or more under `head` (its header and delimiter row): rows of the cells
+// given, in turn.
+std::string tableRows(const std::string& head, const std::vector<std::string>& rows,
+                      std::size_t bytes) {
+  std::string table = head;
+  for (std::size_t n = 0; table.size() < bytes; ++n)
+    table += rows[n % rows.size()] + " " + std::to_string(n) + " |\n";
+  return table;
+}
+
+TEST(LongBlocks, ALongTableParsedInPiecesIsTheTableOfAWholeParse) {
+  const std::size_t bytes = 3 * 64 * 1024;
+  const std::string head = "| Name | Kind | Note |\n|:--|:-:|--:|\n";
+  const std::vector<std::string> rows = {"| a *b* | `c` | [d](u)", "| one | two \\| three",
+                                         "| short |", "| x | y | z | extra", "|:--|--|"};
+  const std::vector<std::string> texts = {
+      tableRows(head, rows, bytes),
+      "# Heading\n\n" + tableRows(head, rows, bytes) + "\nAfter.\n",
+      // Not tables of their own, or not all rows with a pipe first: parsed whole.
+      "```\n" + tableRows(head, rows, bytes) + "```\n",
+      "Before\n" + tableRows(head, rows, bytes),
+      tableRows(head, rows, bytes) + "row without a pipe first\n",
+      tableRows("| a | b |\n| not a delimiter |\n", rows, bytes),
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    EXPECT_TRUE(parseMarkdownTopLevel(text).blocks == parsedWhole(text));
+  }
+  GrowingMarkdown growing;
+  const std::string text = "Before.\n\n" + tableRows(head, rows, bytes) + "\nAfter.\n\nEnd";
+  EXPECT_TRUE(blocksOf(growing.parse(text)) == parsedWhole(text));
+  EXPECT_EQ(growing.settledLength(), text.find("After."));
+}
+
 }  // namespace
 }  // namespace markdown
