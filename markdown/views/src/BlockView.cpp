@@ -74,7 +74,7 @@ ui::AnyView BlockView::body(ui::BuildContext& context) const {
         .accessibilityHeading(clampedLevel(h->level))
         .id(kebabCased(plainText(h->text)));
   if (auto* t = b.as<Block::Table>())
-    return styled(BlockSlot::table, TableView(t->columnAlignments, t->rows));
+    return styled(BlockSlot::table, TableView(t->columnAlignments, shared(t->rows)));
   return theme.thematicBreak().body();
 }
 

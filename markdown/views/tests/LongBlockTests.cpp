@@ -137,6 +137,43 @@ TEST(LongBlocks, ALongListMakesOnlyTheItemsNearWhatShows) {
   EXPECT_LT(scrolled.host.nodeCount(), 2000u) << scrolled.host.dump().substr(0, 3000);
 }
 
+// A table of `rows` rows whose cells are as wide in every row.
+std::string tableOf(int rows) {
+  std::string table = "| Name | Value | Note |\n|:--|--:|:-:|\n";
+  for (int i = 1000; i < 1000 + rows; ++i) {
+    const std::string n = std::to_string(i);
+    table += "| item " + n + " | " + n + " | *note* " + n + " |\n";
+  }
+  return table;
+}
+
+TEST(LongBlocks, ALongTableMakesOnlyTheRowsNearWhatShowsInColumnsThatLineUp) {
+  Scrolled whole{Markdown(std::string_view(tableOf(100)))};
+  Scrolled banded{Markdown(std::string_view(tableOf(3000)))};
+  EXPECT_LT(banded.host.nodeCount(), 2 * whole.host.nodeCount());
+  // What shows first is drawn as the table laid out whole draws it.
+  auto shown = [](const std::map<std::string, ui::Rect>& runs) {
+    std::map<std::string, ui::Rect> out;
+    for (const auto& [text, frame] : runs)
+      if (frame.maxY() < 300) out.emplace(text, frame);
+    return out;
+  };
+  const auto first = shown(banded.runs());
+  ASSERT_TRUE(first.count("item 1000"));
+  EXPECT_EQ(first, shown(whole.runs()));
+  // Rows far down stand in the same columns.
+  banded.scroll(20000);
+  const auto later = banded.runs();
+  auto row = later.begin();
+  while (row != later.end() && row->first.rfind("item ", 0) != 0) ++row;
+  ASSERT_NE(row, later.end());
+  const std::string n = row->first.substr(5);
+  EXPECT_GT(std::stoi(n), 1300);
+  EXPECT_EQ(row->second.minX(), first.at("item 1000").minX());
+  ASSERT_TRUE(later.count(n));
+  EXPECT_EQ(later.at(n).maxX(), first.at("1000").maxX());
+}
+
 }  // namespace
 }  // namespace markdown
 
