@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/DispatchQueue.h"
+#include "foundation/FreedMemory.h"
 #include "foundation/ObservableObject.h"
 #include "foundation/OperationQueue.h"
 #include "glow/Theme.h"
@@ -139,6 +140,8 @@ MarkdownRenderer cachedMarkdownAnswers() {
       (*parser)->addOperation(
           [aside = answer->aside, text = std::make_shared<const std::string>(markdown.view())] {
             auto blocks = aside->parse.parse(*text);
+            // The parser's tree of nodes is freed by now: this thread's arena gives it back.
+            foundation::returnFreedMemory();
             foundation::DispatchQueue::main().async(
                 [aside, blocks = std::make_shared<markdown::DocumentBlocks>(std::move(blocks))] {
                   aside->blocks = std::move(*blocks);
