@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "StyleFont.h"
 #include "markdown/BlockMargin.h"
 #include "markdown/BlockView.h"
 #include "markdown/EnvironmentKeys.h"
@@ -118,17 +119,6 @@ std::optional<double> larger(std::optional<double> a, std::optional<double> b) {
   return a ? a : b;
 }
 
-ui::HAlign columnAlignment(ui::TextAlignment alignment) {
-  switch (alignment) {
-    case ui::TextAlignment::center:
-      return ui::HAlign::center;
-    case ui::TextAlignment::trailing:
-      return ui::HAlign::trailing;
-    default:
-      return ui::HAlign::leading;
-  }
-}
-
 // A document block's identity: its position and its value, hashed when the block was made.
 struct DocumentKey {
   std::int64_t index = 0;
@@ -233,10 +223,8 @@ ui::AnyView LazyBlockSequence(ui::BuildContext& context,
                               const std::shared_ptr<ElementHashes<Element>>& hashes) {
   const ui::Environment& env = context.environment();
   const bool tight = env.get<TightSpacingEnabledKey>();
-  const auto alignment = columnAlignment(env.get<ui::MultilineTextAlignmentKey>());
-  const ui::AttributeContainer attributes = collectedAttributes(env.get<TextStyleKey>());
-  const FontProperties* font = attributes.get<FontPropertiesAttribute>();
-  const double fontSize = font ? font->size * font->scale : FontProperties::defaultSize;
+  const auto alignment = rowAlignment(env.get<ui::MultilineTextAlignmentKey>());
+  const double fontSize = styleFontSize(env);
   const auto elementHashes = std::make_shared<const std::vector<std::size_t>>(hashes->of(data));
   // An element not made yet is taken to report what the last one made did.
   auto margin = [margins](std::size_t i) -> std::optional<BlockMargin> {
@@ -294,7 +282,7 @@ template <class Element>
 ui::AnyView BlockSequenceView<Element>::body(ui::BuildContext& context) const {
   const ui::Environment& env = context.environment();
   const bool tight = env.get<TightSpacingEnabledKey>();
-  const auto alignment = columnAlignment(env.get<ui::MultilineTextAlignmentKey>());
+  const auto alignment = rowAlignment(env.get<ui::MultilineTextAlignmentKey>());
   // The table is edited in place; `revision` rebuilds the sequence when spacing must change.
   const std::shared_ptr<MarginTable> margins =
       *context.state<std::shared_ptr<MarginTable>>(std::make_shared<MarginTable>());
@@ -378,7 +366,7 @@ class DocumentSequenceView final : public ui::View {
 ui::AnyView DocumentSequenceView::body(ui::BuildContext& context) const {
   const ui::Environment& env = context.environment();
   const bool tight = env.get<TightSpacingEnabledKey>();
-  const auto alignment = columnAlignment(env.get<ui::MultilineTextAlignmentKey>());
+  const auto alignment = rowAlignment(env.get<ui::MultilineTextAlignmentKey>());
   const std::shared_ptr<DocumentMargins> margins =
       *context.state<std::shared_ptr<DocumentMargins>>(std::make_shared<DocumentMargins>());
   auto revision = context.state<std::uint64_t>(0);
@@ -397,9 +385,7 @@ ui::AnyView DocumentSequenceView::body(ui::BuildContext& context) const {
           ? blocks->sharedPrefix(*last->blocks)
           : 0;
   *last = {blocks, revision.get(), tight};
-  const ui::AttributeContainer attributes = collectedAttributes(env.get<TextStyleKey>());
-  const FontProperties* font = attributes.get<FontPropertiesAttribute>();
-  const double fontSize = font ? font->size * font->scale : FontProperties::defaultSize;
+  const double fontSize = styleFontSize(env);
 
   // Asked as the rows are made, so they read the margins reported by then.
   auto spacing = [margins, blocks, tight](std::size_t i) -> std::optional<double> {

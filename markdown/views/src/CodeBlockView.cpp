@@ -1,19 +1,19 @@
 #include "markdown/CodeBlockView.h"
 
 #include "CodeRows.h"
-#include "StyleFont.h"
 
 #include <foundation/DispatchQueue.h>
 #include <foundation/ObservableObject.h>
 
+#include "StyleFont.h"
 #include "appkit/Pasteboard.h"
 #include "markdown/FontProperties.h"
 #include "markdown/MarkdownEnvironment.h"
 #include "markdown/TextStyle.h"
 #include "markdown/TextStyleAttributesReader.h"
 #include "ui/Controls.h"
-#include "ui/ImageView.h"
 #include "ui/Hash.h"
+#include "ui/ImageView.h"
 #include "ui/LazyVStack.h"
 #include "ui/Shapes.h"
 #include "ui/Stacks.h"
@@ -45,9 +45,7 @@ ui::AnyView CodeInRows(ui::BuildContext& context, const std::shared_ptr<CodeRows
                        const std::shared_ptr<ui::TextSelectionGroup>& group) {
   const ui::Environment& env = context.environment();
   const double spacing = env.get<ui::LineSpacingKey>();
-  const ui::AttributeContainer attributes = collectedAttributes(env.get<TextStyleKey>());
-  const FontProperties* font = attributes.get<FontPropertiesAttribute>();
-  const double fontSize = font ? font->size * font->scale : FontProperties::defaultSize;
+  const double fontSize = styleFontSize(env);
   ui::LazyRowHints hints;
   hints.key = [rows, generation = rows->generation()](std::size_t i) {
     const auto& row = rows->row(i);

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "StyleFont.h"
 #include "markdown/FontProperties.h"
 #include "markdown/MarkdownEnvironment.h"
 #include "markdown/URLResolution.h"
@@ -256,17 +257,6 @@ struct TextInRows {
   }
 };
 
-ui::HAlign rowAlignment(ui::TextAlignment alignment) {
-  switch (alignment) {
-    case ui::TextAlignment::center:
-      return ui::HAlign::center;
-    case ui::TextAlignment::trailing:
-      return ui::HAlign::trailing;
-    default:
-      return ui::HAlign::leading;
-  }
-}
-
 // A long text as a lazy stack of its rows, one text to select.
 ui::AnyView InRows(const ui::Environment& env, const std::shared_ptr<const TextInRows>& rows,
                    const std::shared_ptr<ui::TextSelectionGroup>& group,
@@ -275,8 +265,7 @@ ui::AnyView InRows(const ui::Environment& env, const std::shared_ptr<const TextI
   group->setText(rows->plain->size(), [plain = rows->plain](std::size_t b, std::size_t e) {
     return plain->substr(b, e - b);
   });
-  const FontProperties* font = attributes.get<FontPropertiesAttribute>();
-  const double fontSize = font ? font->size * font->scale : FontProperties::defaultSize;
+  const double fontSize = styleFontSize(env);
   const double spacing = env.get<ui::LineSpacingKey>();
   const ui::HAlign alignment = rowAlignment(env.get<ui::MultilineTextAlignmentKey>());
   ui::LazyRowHints hints;

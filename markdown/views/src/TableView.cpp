@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 
+#include "StyleFont.h"
 #include "markdown/BlockSequence.h"
 #include "markdown/EnvironmentKeys.h"
 #include "markdown/FontProperties.h"
@@ -446,9 +447,7 @@ ui::AnyView TableView::longTable(ui::BuildContext& context, double w) const {
     const std::size_t first = i * kBandRows;
     return TableBand(rows, first, std::min(rows->size(), first + kBandRows), alignments, w, widths);
   };
-  const ui::AttributeContainer attributes = collectedAttributes(env.get<TextStyleKey>());
-  const FontProperties* font = attributes.get<FontPropertiesAttribute>();
-  const double fontSize = font ? font->size * font->scale : FontProperties::defaultSize;
+  const double fontSize = styleFontSize(env);
   ui::LazyRowHints hints;
   hints.key = [widths](std::size_t i) -> std::uint64_t {
     Hasher hasher;
