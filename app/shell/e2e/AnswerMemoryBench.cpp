@@ -28,6 +28,7 @@
 
 #include "BenchProgram.h"
 #include "EndToEndSupport.h"
+#include "ProgramProcess.h"
 #include "appkit/Application.h"
 #include "panel/FloatingPanel.h"
 #include "shell/QuillcastApp.h"
@@ -196,16 +197,11 @@ class Probe : public QObject {
 };
 
 int runProgram(const std::string& chatURL) {
-  int argc = 1;
-  char name[] = "quillcast";
-  char* argv[] = {name, nullptr};
-  auto application = appkit::Application::create(argc, argv);
-  if (!application) return 1;
-  QCoreApplication::setApplicationName("Quillcast");
-  shell::QuillcastApp quillcast({chatURL, {}});
-  Probe probe(quillcast);
-  QTimer::singleShot(0, [] { report("running"); });
-  return quillcast.run(*application);
+  return shelltest::runProgramAgainst(chatURL, [](shell::QuillcastApp& quillcast) {
+    auto probe = std::make_shared<Probe>(quillcast);
+    QTimer::singleShot(0, [] { report("running"); });
+    return std::shared_ptr<void>(probe);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
