@@ -158,6 +158,9 @@ std::vector<ui::AnyView> gridCells(const std::vector<Block::Row>& rows, std::siz
   return cells;
 }
 
+// The rows of a long table that size its columns.
+constexpr std::size_t kWidthRows = 32;
+
 // Rows a band of a long table holds: few enough that a band costs little, many enough that a
 // screenful takes a few bands.
 constexpr std::size_t kBandRows = 16;
@@ -433,7 +436,7 @@ ui::AnyView TableView::longTable(ui::BuildContext& context, double w) const {
   auto measured = context.state<std::vector<double>>({});
   std::optional<std::vector<double>> widths;
   if (measured->size() == columns) widths = *measured;
-  const std::size_t sampleRows = std::min(rows, kLazyElements);
+  const std::size_t sampleRows = std::min(rows, kWidthRows);
   ui::AnyView sample =
       ui::AnyView(std::make_shared<const MeasuredColumns>(
                       ui::CustomLayout(std::make_shared<TableLayout>(sampleRows, alignments_, w),
@@ -442,7 +445,8 @@ ui::AnyView TableView::longTable(ui::BuildContext& context, double w) const {
           .frame(std::nullopt, 0.0, ui::Alignment::topLeading)
           .clipped()
           .accessibilityHidden();
-  const std::size_t bands = (rows + kBandRows - 1) / kBandRows;
+  // The bands wait for the widths: made before, each would be laid out twice.
+  const std::size_t bands = widths ? (rows + kBandRows - 1) / kBandRows : 0;
   auto band = [rows = rows_, alignments = alignments_, w, widths](std::size_t i) {
     const std::size_t first = i * kBandRows;
     return TableBand(rows, first, std::min(rows->size(), first + kBandRows), alignments, w, widths);
@@ -460,6 +464,8 @@ ui::AnyView TableView::longTable(ui::BuildContext& context, double w) const {
     const std::size_t held = std::min(kBandRows, rows - i * kBandRows);
     return double(held) * (1.25 * fontSize + w) + w;
   };
+  // The bands are as wide as the columns make them: only those that show are made at first.
+  hints.firstRowsByEstimate = true;
   ui::AnyView lazy = ui::LazyVStack(
       ui::HAlign::leading, 0.0, bands, [](std::size_t i) { return ui::Identity(i); },
       std::move(band), std::move(hints));

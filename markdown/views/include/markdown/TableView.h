@@ -89,7 +89,7 @@ ui::HAlign horizontalAlignment(const std::optional<TextTableColumnAlignment>& al
 // A table: the cells in a grid spaced and padded by the border width, cell backgrounds behind
 // and border lines in front, both from the environment's table styles. Rows with missing cells
 // show them empty; extra cells are ignored. A table of more than `kLazyElements` rows is made
-// in bands of rows near what shows, its columns as wide as its first rows make them.
+// in bands of rows near what shows, its columns as wide as its first 32 rows make them.
 class TableView final : public ui::View {
  public:
   TableView(std::vector<std::optional<TextTableColumnAlignment>> columnAlignments,
