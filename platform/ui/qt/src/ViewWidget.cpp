@@ -233,7 +233,10 @@ void ViewWidget::runFrame() {
   QRegion region;
   for (const Rect& r : changed.rects())
     region += QRectF(r.x, r.y, r.width, r.height).toAlignedRect();
-  update(region);
+  // A frame run by a paint event: the paint draws it where it paints (on a window just shown,
+  // everywhere), and only what changed outside that waits for another paint.
+  if (painting_) region -= *painting_;
+  if (!region.isEmpty()) update(region);
 }
 
 // Whenever Qt gives the keyboard to this widget (its window became active, a press on the
@@ -305,8 +308,11 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
   // reasons (the hosted widgets placed, the frame's own repaint); were each to run a frame, a
   // stream's pieces would be drawn one by one.
   if (host_->needsUpdate() && (!frameScheduled_ || !paintedSinceShown_ ||
-                               std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval))
+                               std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval)) {
+    painting_ = &e->region();
     runFrame();
+    painting_ = nullptr;
+  }
   paintedSinceShown_ = true;
   QPainter painter(this);
   RepaintRegion area;

@@ -96,6 +96,8 @@ class ViewWidget : public QWidget {
   std::chrono::steady_clock::time_point lastFrame_{};
   bool inFrame_ = false;
   bool paintedSinceShown_ = false;
+  // The area a paint event is painting while it runs a frame: painted from that frame already.
+  const QRegion* painting_ = nullptr;
   bool applyingEnvironment_ = false;
   // Click counting: Qt's double-click event does not count further presses.
   struct LastPress {
