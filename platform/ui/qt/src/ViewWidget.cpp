@@ -164,7 +164,10 @@ void ViewWidget::releaseCaches() {
 }
 
 void ViewWidget::scheduleFrame() {
-  if (frameScheduled_) return;
+  // A window hidden again (the panel between two presses of the hot key) draws no frames: the
+  // frame waits for its first paint once shown, and what changed and changed back meanwhile
+  // (a capture's status cleared and found again) builds nothing.
+  if (frameScheduled_ || hiddenAfterShown_) return;
   frameScheduled_ = true;
   // One frame a refresh at most: changes that come faster (the pieces of a streamed answer)
   // are drawn together. Timed on this object: dropped if the widget is gone by then.
@@ -174,6 +177,10 @@ void ViewWidget::scheduleFrame() {
                         : std::chrono::ceil<std::chrono::milliseconds>(kFrameInterval - since);
   QTimer::singleShot(wait, Qt::PreciseTimer, this, [this] {
     if (!frameScheduled_) return;
+    if (hiddenAfterShown_) {
+      frameScheduled_ = false;
+      return;
+    }
     // What the change that asked for the frame set off on the main queue (the model's
     // reactions to a key: the preset search, the selection) is due now: it goes into this
     // frame, not into one more a refresh later.
@@ -327,6 +334,12 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
 void ViewWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   paintedSinceShown_ = false;
+  hiddenAfterShown_ = false;
+}
+
+void ViewWidget::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  hiddenAfterShown_ = true;
 }
 
 void ViewWidget::resizeEvent(QResizeEvent*) {
