@@ -8,6 +8,7 @@
 
 #include "BenchEnvironment.h"
 #include "FeedSession.h"
+#include "OffscreenContent.h"
 #include "core/DataModel.h"
 #include "core/DocumentsFiles.h"
 #include "foundation/Files.h"
@@ -53,15 +54,16 @@ std::shared_ptr<core::DataModel> makeModel() {
   return std::make_shared<core::DataModel>();
 }
 
-std::unique_ptr<panel::FloatingViewController> makePanel(
+std::unique_ptr<panel::testing::OffscreenContent> makePanel(
     const std::shared_ptr<core::DataModel>& model,
     const std::shared_ptr<ui::qt::QtTextMeasurer>& measurer) {
   panel::FloatingViewOptions options;
   options.measurer = measurer;
-  return std::make_unique<panel::FloatingViewController>(model, options);
+  return std::make_unique<panel::testing::OffscreenContent>(
+      std::make_unique<panel::FloatingViewController>(model, options), measurer);
 }
 
-void paint(panel::FloatingViewController& panel) {
+void paint(panel::testing::OffscreenContent& panel) {
   static QImage frame(int(kWidth), int(kHeight), QImage::Format_ARGB32_Premultiplied);
   const ui::DisplayList list = panel.host().render(ui::Rect{0, 0, kWidth, kHeight});
   QPainter painter(&frame);

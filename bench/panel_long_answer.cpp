@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BenchEnvironment.h"
+#include "OffscreenContent.h"
 #include "ResidentMemory.h"
 #include "core/DataModel.h"
 #include "foundation/DispatchQueue.h"
@@ -89,7 +90,8 @@ struct Panel {
     panel::FloatingViewOptions options;
     measurer = std::make_shared<ui::qt::QtTextMeasurer>();
     options.measurer = measurer;
-    controller = std::make_unique<panel::FloatingViewController>(model, options);
+    controller = std::make_unique<panel::testing::OffscreenContent>(
+        std::make_unique<panel::FloatingViewController>(model, options), measurer);
     // What a window does when a conversation is put away.
     controller->host().setEnvironment(ui::Environment().with<ui::ReleaseCachesKey>(
         std::make_shared<const std::function<void()>>([this] {
@@ -156,7 +158,7 @@ struct Panel {
 
   std::shared_ptr<ui::qt::QtTextMeasurer> measurer;
   std::shared_ptr<core::DataModel> model;
-  std::unique_ptr<panel::FloatingViewController> controller;
+  std::unique_ptr<panel::testing::OffscreenContent> controller;
   QImage image{int(kWidth), int(kHeight), QImage::Format_ARGB32_Premultiplied};
   // As the window keeps it.
   ui::qt::ShapedTextCache shapedText;

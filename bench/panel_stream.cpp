@@ -9,6 +9,7 @@
 
 #include "BenchEnvironment.h"
 #include "FeedSession.h"
+#include "OffscreenContent.h"
 #include "core/DataModel.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
@@ -52,7 +53,8 @@ struct StreamingPanel {
     panel::FloatingViewOptions options;
     measurer = std::make_shared<ui::qt::QtTextMeasurer>();
     options.measurer = measurer;
-    controller = std::make_unique<panel::FloatingViewController>(model, options);
+    controller = std::make_unique<panel::testing::OffscreenContent>(
+        std::make_unique<panel::FloatingViewController>(model, options), measurer);
     controller->setSize({612, 600});
     model->messages = {core::ChatMessage::make("system", "You are a helpful assistant."),
                        core::ChatMessage::make("user", "Explain streams"),
@@ -78,7 +80,7 @@ struct StreamingPanel {
 
   std::shared_ptr<ui::qt::QtTextMeasurer> measurer;
   std::shared_ptr<core::DataModel> model;
-  std::unique_ptr<panel::FloatingViewController> controller;
+  std::unique_ptr<panel::testing::OffscreenContent> controller;
 };
 
 // Model delta, rebuild, layout, display list and paint, at an answer of 20 to 24 KiB. The
@@ -202,7 +204,8 @@ void BM_FloodFrame(benchmark::State& state) {
   auto model = std::make_shared<core::DataModel>(std::move(environment));
   panel::FloatingViewOptions options;
   options.measurer = std::make_shared<ui::qt::QtTextMeasurer>();
-  panel::FloatingViewController controller(model, options);
+  panel::FloatingViewController content(model, options);
+  panel::testing::OffscreenContent controller(content, options.measurer);
   controller.setSize({612, 600});
   QImage frame(612, 600, QImage::Format_ARGB32_Premultiplied);
 

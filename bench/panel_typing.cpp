@@ -8,6 +8,7 @@
 #include <string>
 
 #include "BenchEnvironment.h"
+#include "OffscreenContent.h"
 #include "core/DataModel.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
@@ -90,7 +91,8 @@ void BM_KeyTypedBesideAnswer(benchmark::State& state) {
   auto model = std::make_shared<core::DataModel>();
   panel::FloatingViewOptions options;
   options.measurer = std::make_shared<ui::qt::QtTextMeasurer>();
-  panel::FloatingViewController controller(model, options);
+  panel::FloatingViewController content(model, options);
+  panel::testing::OffscreenContent controller(content, options.measurer);
   controller.setSize({kWidth, kHeight});
   const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 1024;
   if (bytes > 0) {

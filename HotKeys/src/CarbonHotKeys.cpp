@@ -31,8 +31,9 @@ State& state() {
   return s;
 }
 
-bool fitsUnsigned32(int value) {
-  return value >= 0;
+// Key codes and modifier sets go to X as unsigned numbers; a negative one names no key.
+bool hasNegativeCode(const Shortcut& shortcut) {
+  return shortcut.carbonKeyCode < 0 || shortcut.carbonModifiers < 0;
 }
 
 }  // namespace
@@ -40,8 +41,7 @@ bool fitsUnsigned32(int value) {
 bool CarbonHotKeys::registerHotKey(const Shortcut& shortcut, Callback onKeyDown, Callback onKeyUp) {
   auto& s = state();
   const std::uint32_t id = ++s.hotKeyIdCounter;
-  if (!fitsUnsigned32(shortcut.carbonKeyCode) || !fitsUnsigned32(shortcut.carbonModifiers))
-    return false;
+  if (hasNegativeCode(shortcut)) return false;
   carbon::HotKeyRef ref = 0;
   const auto result = s.service->registerHotKey(
       static_cast<std::uint32_t>(shortcut.carbonKeyCode),
@@ -129,8 +129,7 @@ std::vector<Shortcut> CarbonHotKeys::systemSymbolicHotKeys() {
 }
 
 bool CarbonHotKeys::isTakenElsewhere(const Shortcut& shortcut) {
-  if (!fitsUnsigned32(shortcut.carbonKeyCode) || !fitsUnsigned32(shortcut.carbonModifiers))
-    return false;
+  if (hasNegativeCode(shortcut)) return false;
   return state().service->isTakenElsewhere(static_cast<std::uint32_t>(shortcut.carbonKeyCode),
                                            static_cast<std::uint32_t>(shortcut.carbonModifiers));
 }

@@ -8,6 +8,7 @@
 #include "HotKeys/InputEvent.h"
 #include "HotKeys/Key.h"
 #include "appkit/ModifierFlags.h"
+#include "foundation/Hash.h"
 
 namespace HotKeys {
 
@@ -65,7 +66,7 @@ template <>
 struct std::hash<HotKeys::Shortcut> {
   std::size_t operator()(const HotKeys::Shortcut& shortcut) const noexcept {
     std::size_t seed = std::hash<int>{}(shortcut.carbonKeyCode);
-    return seed ^ (std::hash<int>{}(shortcut.carbonModifiers) + 0x9e3779b97f4a7c15ull +
-                   (seed << 6) + (seed >> 2));
+    foundation::hashCombine(seed, shortcut.carbonModifiers);
+    return seed;
   }
 };

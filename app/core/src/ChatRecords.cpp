@@ -1,5 +1,6 @@
 #include "core/ChatRecords.h"
 
+#include "foundation/Hash.h"
 #include "foundation/UUID.h"
 
 namespace core {
@@ -8,197 +9,154 @@ ChatMessage ChatMessage::make(std::string role, std::string content) {
   return {foundation::UUID().uuidString(), std::move(role), std::move(content)};
 }
 
-Json JSONCodable<ChatMessage>::encode(const ChatMessage& value) {
-  JSONObjectWriter object;
-  object.required("role", value.role);
-  object.required("content", value.content);
-  return object.take();
-}
+namespace {
 
+// Each record's keys, in the order they are written and read. The names are the wire's and the
+// history file's.
+constexpr auto kChatMessageFields =
+    std::tuple{jsonField("role", &ChatMessage::role), jsonField("content", &ChatMessage::content),
+               jsonReadOnlyField("id", &ChatMessage::id)};
+constexpr auto kChatBodyFields = std::tuple{
+    jsonField("model", &ChatBody::model),
+    jsonField("messages", &ChatBody::messages),
+    jsonField("temperature", &ChatBody::temperature),
+    jsonField("top_p", &ChatBody::top_p),
+    jsonField("stream", &ChatBody::stream),
+    jsonField("presence_penalty", &ChatBody::presence_penalty),
+    jsonField("frequency_penalty", &ChatBody::frequency_penalty),
+};
+constexpr auto kChatUsageFields = std::tuple{
+    jsonField("prompt_tokens", &ChatUsage::promptTokens),
+    jsonField("completion_tokens", &ChatUsage::completionTokens),
+    jsonField("total_tokens", &ChatUsage::totalTokens),
+};
+constexpr auto kMessageFields =
+    std::tuple{jsonField("role", &Message::role), jsonField("content", &Message::content)};
+constexpr auto kMessageDeltaFields = std::tuple{jsonField("role", &MessageDelta::role),
+                                                jsonField("content", &MessageDelta::content)};
+constexpr auto kChatChoiceFields = std::tuple{
+    jsonField("message", &ChatChoice::message),
+    jsonField("finish_reason", &ChatChoice::finishReason),
+    jsonField("index", &ChatChoice::index),
+};
+constexpr auto kChatChoiceDeltaFields = std::tuple{
+    jsonField("delta", &ChatChoiceDelta::delta),
+    jsonField("finish_reason", &ChatChoiceDelta::finishReason),
+    jsonField("index", &ChatChoiceDelta::index),
+};
+constexpr auto kChatResponseFields = std::tuple{
+    jsonField("id", &ChatResponse::id),           jsonField("object", &ChatResponse::object),
+    jsonField("created", &ChatResponse::created), jsonField("model", &ChatResponse::model),
+    jsonField("usage", &ChatResponse::usage),     jsonField("choices", &ChatResponse::choices),
+};
+constexpr auto kChatResponseDeltaFields = std::tuple{
+    jsonField("id", &ChatResponseDelta::id),
+    jsonField("object", &ChatResponseDelta::object),
+    jsonField("created", &ChatResponseDelta::created),
+    jsonField("model", &ChatResponseDelta::model),
+    jsonField("usage", &ChatResponseDelta::usage),
+    jsonField("choices", &ChatResponseDelta::choices),
+};
+constexpr auto kSavedChatFields = std::tuple{
+    jsonField("topic", &oldMessagesStruct::topic),
+    jsonField("message", &oldMessagesStruct::message),
+    jsonField("created", &oldMessagesStruct::created),
+};
+
+}  // namespace
+
+Json JSONCodable<ChatMessage>::encode(const ChatMessage& value) {
+  return encodeFields(value, kChatMessageFields);
+}
 ChatMessage JSONCodable<ChatMessage>::decode(const Json& json, const std::string& path) {
-  const JSONObjectReader object(json, path);
-  ChatMessage message;
-  message.role = object.required<std::string>("role");
-  message.content = object.required<std::string>("content");
-  message.id = object.optional<std::string>("id");
+  auto message = decodeFields<ChatMessage>(json, path, kChatMessageFields);
   if (!message.id) message.id = foundation::UUID().uuidString();
   return message;
 }
 
 Json JSONCodable<ChatBody>::encode(const ChatBody& value) {
-  JSONObjectWriter object;
-  object.required("model", value.model);
-  object.required("messages", value.messages);
-  object.optional("temperature", value.temperature);
-  object.optional("top_p", value.top_p);
-  object.optional("stream", value.stream);
-  object.optional("presence_penalty", value.presence_penalty);
-  object.optional("frequency_penalty", value.frequency_penalty);
-  return object.take();
+  return encodeFields(value, kChatBodyFields);
 }
-
 ChatBody JSONCodable<ChatBody>::decode(const Json& json, const std::string& path) {
-  const JSONObjectReader object(json, path);
-  return {object.required<std::string>("model"),
-          object.required<std::vector<ChatMessage>>("messages"),
-          object.optional<float>("temperature"),
-          object.optional<float>("top_p"),
-          object.optional<bool>("stream"),
-          object.optional<float>("presence_penalty"),
-          object.optional<float>("frequency_penalty")};
+  return decodeFields<ChatBody>(json, path, kChatBodyFields);
 }
 
 Json JSONCodable<ChatUsage>::encode(const ChatUsage& value) {
-  JSONObjectWriter object;
-  object.optional("prompt_tokens", value.promptTokens);
-  object.optional("completion_tokens", value.completionTokens);
-  object.optional("total_tokens", value.totalTokens);
-  return object.take();
+  return encodeFields(value, kChatUsageFields);
 }
-
 ChatUsage JSONCodable<ChatUsage>::decode(const Json& json, const std::string& path) {
-  const JSONObjectReader object(json, path);
-  return {object.optional<std::int64_t>("prompt_tokens"),
-          object.optional<std::int64_t>("completion_tokens"),
-          object.optional<std::int64_t>("total_tokens")};
+  return decodeFields<ChatUsage>(json, path, kChatUsageFields);
 }
 
 Json JSONCodable<Message>::encode(const Message& value) {
-  JSONObjectWriter object;
-  object.required("role", value.role);
-  object.required("content", value.content);
-  return object.take();
+  return encodeFields(value, kMessageFields);
 }
-
 Message JSONCodable<Message>::decode(const Json& json, const std::string& path) {
-  const JSONObjectReader object(json, path);
-  // Braced initialisation keeps the order of the reads, and so of the errors.
-  return {object.required<std::string>("role"), object.required<std::string>("content")};
+  return decodeFields<Message>(json, path, kMessageFields);
 }
 
 Json JSONCodable<MessageDelta>::encode(const MessageDelta& value) {
-  JSONObjectWriter object;
-  object.optional("role", value.role);
-  object.optional("content", value.content);
-  return object.take();
+  return encodeFields(value, kMessageDeltaFields);
 }
-
 MessageDelta JSONCodable<MessageDelta>::decode(const Json& json, const std::string& path) {
-  const JSONObjectReader object(json, path);
-  return {object.optional<std::string>("role"), object.optional<std::string>("content")};
+  return decodeFields<MessageDelta>(json, path, kMessageDeltaFields);
 }
 
 Json JSONCodable<ChatChoice>::encode(const ChatChoice& value) {
-  JSONObjectWriter object;
-  object.required("message", value.message);
-  object.optional("finish_reason", value.finishReason);
-  object.required("index", value.index);
-  return object.take();
+  return encodeFields(value, kChatChoiceFields);
 }
-
 ChatChoice JSONCodable<ChatChoice>::decode(const Json& json, const std::string& path) {
-  const JSONObjectReader object(json, path);
-  return {object.required<Message>("message"), object.optional<std::string>("finish_reason"),
-          object.required<std::int64_t>("index")};
+  return decodeFields<ChatChoice>(json, path, kChatChoiceFields);
 }
 
 Json JSONCodable<ChatChoiceDelta>::encode(const ChatChoiceDelta& value) {
-  JSONObjectWriter object;
-  object.optional("delta", value.delta);
-  object.optional("finish_reason", value.finishReason);
-  object.optional("index", value.index);
-  return object.take();
+  return encodeFields(value, kChatChoiceDeltaFields);
 }
-
 ChatChoiceDelta JSONCodable<ChatChoiceDelta>::decode(const Json& json, const std::string& path) {
-  const JSONObjectReader object(json, path);
-  return {object.optional<MessageDelta>("delta"), object.optional<std::string>("finish_reason"),
-          object.optional<std::int64_t>("index")};
+  return decodeFields<ChatChoiceDelta>(json, path, kChatChoiceDeltaFields);
 }
 
 Json JSONCodable<ChatResponse>::encode(const ChatResponse& value) {
-  JSONObjectWriter object;
-  object.required("id", value.id);
-  object.required("object", value.object);
-  object.required("created", value.created);
-  object.required("model", value.model);
-  object.required("usage", value.usage);
-  object.required("choices", value.choices);
-  return object.take();
+  return encodeFields(value, kChatResponseFields);
 }
-
 ChatResponse JSONCodable<ChatResponse>::decode(const Json& json, const std::string& path) {
-  const JSONObjectReader object(json, path);
-  return {object.required<std::string>("id"),
-          object.required<std::string>("object"),
-          object.required<std::int64_t>("created"),
-          object.required<std::string>("model"),
-          object.required<ChatUsage>("usage"),
-          object.required<std::vector<ChatChoice>>("choices")};
+  return decodeFields<ChatResponse>(json, path, kChatResponseFields);
 }
 
 Json JSONCodable<ChatResponseDelta>::encode(const ChatResponseDelta& value) {
-  JSONObjectWriter object;
-  object.optional("id", value.id);
-  object.optional("object", value.object);
-  object.optional("created", value.created);
-  object.optional("model", value.model);
-  object.optional("usage", value.usage);
-  object.optional("choices", value.choices);
-  return object.take();
+  return encodeFields(value, kChatResponseDeltaFields);
 }
-
 ChatResponseDelta JSONCodable<ChatResponseDelta>::decode(const Json& json,
                                                          const std::string& path) {
-  const JSONObjectReader object(json, path);
-  return {object.optional<std::string>("id"),
-          object.optional<std::string>("object"),
-          object.optional<std::int64_t>("created"),
-          object.optional<std::string>("model"),
-          object.optional<ChatUsage>("usage"),
-          object.optional<std::vector<ChatChoiceDelta>>("choices")};
+  return decodeFields<ChatResponseDelta>(json, path, kChatResponseDeltaFields);
 }
 
 Json JSONCodable<oldMessagesStruct>::encode(const oldMessagesStruct& value) {
-  JSONObjectWriter object;
-  object.required("topic", value.topic);
-  object.required("message", value.message);
-  object.required("created", value.created);
-  return object.take();
+  return encodeFields(value, kSavedChatFields);
 }
-
 oldMessagesStruct JSONCodable<oldMessagesStruct>::decode(const Json& json,
                                                          const std::string& path) {
-  const JSONObjectReader object(json, path);
-  return {object.required<std::string>("topic"),
-          object.required<std::vector<ChatMessage>>("message"), object.required<double>("created"),
-          foundation::UUID().uuidString()};
+  auto chat = decodeFields<oldMessagesStruct>(json, path, kSavedChatFields);
+  chat.id = foundation::UUID().uuidString();
+  return chat;
 }
 
 }  // namespace core
 
-namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-}  // namespace
-
 std::size_t std::hash<core::ChatMessage>::operator()(
     const core::ChatMessage& message) const noexcept {
   std::size_t seed = 0;
-  combine(seed, message.id ? 1 : 0);
-  if (message.id) combine(seed, std::hash<std::string>()(*message.id));
-  combine(seed, std::hash<std::string>()(message.role));
-  combine(seed, std::hash<std::string>()(message.content));
+  foundation::hashCombine(seed, std::size_t{message.id ? 1u : 0u});
+  if (message.id) foundation::hashCombine(seed, *message.id);
+  foundation::hashCombine(seed, message.role);
+  foundation::hashCombine(seed, message.content);
   return seed;
 }
 
 std::size_t std::hash<core::oldMessagesStruct>::operator()(
     const core::oldMessagesStruct& chat) const noexcept {
   std::size_t seed = std::hash<std::string>()(chat.topic);
-  for (const auto& message : chat.message) combine(seed, std::hash<core::ChatMessage>()(message));
-  combine(seed, std::hash<double>()(chat.created));
+  for (const auto& message : chat.message) foundation::hashCombine(seed, message);
+  foundation::hashCombine(seed, chat.created);
   return seed;
 }

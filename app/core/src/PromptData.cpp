@@ -2,24 +2,27 @@
 
 namespace core {
 
+namespace {
+
+// The keys of a preset in the presets file, in the order they are written and read.
+constexpr auto kPresetFields = std::tuple{
+    jsonField("id", &PromptData::id),
+    jsonField("emoji", &PromptData::emoji),
+    jsonField("name", &PromptData::name),
+    jsonField("prompt", &PromptData::prompt),
+    jsonField("systemPrompt", &PromptData::systemPrompt),
+    jsonField("promptType", &PromptData::promptType),
+    jsonField("programType", &PromptData::programType),
+};
+
+}  // namespace
+
 Json JSONCodable<PromptData>::encode(const PromptData& value) {
-  JSONObjectWriter object;
-  object.optional("id", value.id);
-  object.required("emoji", value.emoji);
-  object.required("name", value.name);
-  object.required("prompt", value.prompt);
-  object.optional("systemPrompt", value.systemPrompt);
-  object.optional("promptType", value.promptType);
-  object.optional("programType", value.programType);
-  return object.take();
+  return encodeFields(value, kPresetFields);
 }
 
 PromptData JSONCodable<PromptData>::decode(const Json& json, const std::string& path) {
-  const JSONObjectReader object(json, path);
-  return {object.optional<std::string>("id"),           object.required<std::string>("emoji"),
-          object.required<std::string>("name"),         object.required<std::string>("prompt"),
-          object.optional<std::string>("systemPrompt"), object.optional<std::string>("promptType"),
-          object.optional<std::string>("programType")};
+  return decodeFields<PromptData>(json, path, kPresetFields);
 }
 
 }  // namespace core

@@ -250,7 +250,7 @@ void DataModel::captureByCopy(std::function<void()> whenPanelMayShow) {
       const bool inFront = !services.workspace || (front && services.workspace->activate(*front));
       const bool posted =
           inFront && services.keyEventPoster->postKeyStroke(accessibility::kVirtualKeyC,
-                                                            accessibility::kEventFlagMaskCommand);
+                                                            accessibility::kEventFlagMaskControl);
       runOnMain(std::move(whenPanelMayShow));
       if (posted) {
         const auto deadline = std::chrono::steady_clock::now() + kCopyAnswerTimeout;

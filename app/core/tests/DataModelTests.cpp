@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeFloatingViewPanel.h"
+#include "FakePinnablePanel.h"
 #include "TestPresets.h"
 #include "core/AssistantSettings.h"
 #include "core/DataModel.h"
@@ -77,12 +77,12 @@ TEST_F(DataModelTest, EveryStorePublishesFirstEvenOfAnEqualValue) {
 
 TEST_F(DataModelTest, HoldsThePanelItIsGiven) {
   const auto model = makeModel();
-  auto panel = std::make_shared<FakeFloatingViewPanel>();
+  auto panel = std::make_shared<FakePinnablePanel>();
   model->FloatingViewPanel = panel;
-  panel->ontop = true;
+  panel->setIsOntop(true);
   model->FloatingViewPanel.get()->resignMainWindow();
   EXPECT_TRUE(model->FloatingViewPanel.get()->isOpen());
-  panel->ontop = false;
+  panel->setIsOntop(false);
   model->FloatingViewPanel.get()->resignMainWindow();
   EXPECT_FALSE(panel->isOpen());
   EXPECT_EQ(panel->resignCalls, 2);

@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ChatModelFixture.h"
-#include "FakeFloatingViewPanel.h"
+#include "FakePinnablePanel.h"
 #include "foundation/Date.h"
 
 namespace core {
@@ -172,7 +172,7 @@ TEST_F(EscapeTest, LeavingAReopenedChatUpdatesItInPlace) {
 
 TEST_F(EscapeTest, ThenContextThenPinThenPanel) {
   makeModel();
-  auto panel = std::make_shared<FakeFloatingViewPanel>();
+  auto panel = std::make_shared<FakePinnablePanel>();
   model->FloatingViewPanel = panel;
   model->selectedValue = "captured";
   model->isContext = true;

@@ -299,7 +299,7 @@ TEST_F(SelectedTextCaptureTest, ByCopyTheSelectionIsTakenAndThePasteboardPutBack
   EXPECT_EQ(model->status.get(), kFound);
   EXPECT_EQ(model->filteredData.get(), kContextPresets);
   EXPECT_EQ(pasteboard->entries(), before);
-  EXPECT_EQ(keys->posted(), (std::vector<KeyEvent>{{8, true, 0x100000}, {8, false, 0x100000}}));
+  EXPECT_EQ(keys->posted(), (std::vector<KeyEvent>{{8, true, 0x40000}, {8, false, 0x40000}}));
   EXPECT_EQ(field->capturedText(), "picked");  // a write checks against what was copied
 
   // A selection equal to what was on the pasteboard is still the selection.

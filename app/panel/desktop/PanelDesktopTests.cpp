@@ -17,9 +17,9 @@
 #include "appkit/Alert.h"
 #include "appkit/FakePasteboard.h"
 #include "appkit/FakeWorkspace.h"
+#include "appkit/Panel.h"
 #include "appkit/qt/NativeWidget.h"
 #include "core/CaptureMessages.h"
-#include "panel/AppKitPanelWindow.h"
 #include "panel/ListRows.h"
 #include "ui/qt/ViewWidget.h"
 
@@ -71,15 +71,14 @@ TEST_F(PanelDesktop, ThePreparedInputLineShowsItsPlaceholderTypedTextAndCaret) {
   QUILL_REQUIRE_DESKTOP(desktop);
   auto& x = desktop.x();
   makeModel();
-  auto window =
-      std::make_shared<AppKitPanelWindow>(ui::Rect{0, 0, kPanelWidth, kPanelRequestedHeight});
+  auto window = std::make_shared<appkit::Panel>(ui::Rect{0, 0, kPanelWidth, kPanelRequestedHeight});
   auto panel = createFloatingPanel(model, window, {});
-  window->panel().prepare();
+  window->prepare();
   desktoptest::pumpFor(200ms);
-  QWidget* native = appkit::qt::nativeWidget(window->panel());
+  QWidget* native = appkit::qt::nativeWidget(*window);
 
   panel->toggle(desktoptest::serverTime(x));
-  ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->panel().isKey(); }));
+  ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->isKey(); }));
   QWidget* line = nullptr;
   ASSERT_TRUE(pumpUntil([&] {
     line = native->focusWidget();
@@ -103,7 +102,7 @@ TEST_F(PanelDesktop, ThePreparedInputLineShowsItsPlaceholderTypedTextAndCaret) {
     typed.save(QString::fromStdString(std::string(dir) + "/panel-input-typed.png"));
   }
   desktoptest::Desktop::screenshot("panel-desktop-typed");
-  window->panel().close();
+  window->close();
   panel.reset();
 }
 
@@ -114,14 +113,14 @@ TEST_F(PanelDesktop, ALongErrorWrapsInsideAWidePanel) {
   QUILL_REQUIRE_DESKTOP(desktop);
   auto& x = desktop.x();
   makeModel();
-  auto window = std::make_shared<AppKitPanelWindow>(ui::Rect{0, 0, 1200, 400});
+  auto window = std::make_shared<appkit::Panel>(ui::Rect{0, 0, 1200, 400});
   auto panel = createFloatingPanel(model, window, {});
   panel->toggle(desktoptest::serverTime(x));
-  ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->panel().isKey(); }));
-  window->panel().setFrame({40, 100, 1200, 400});
+  ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->isKey(); }));
+  window->setFrame({40, 100, 1200, 400});
   model->error = std::string(core::kAccessibilityMessage);
   desktoptest::pumpFor(500ms);
-  QWidget* native = appkit::qt::nativeWidget(window->panel());
+  QWidget* native = appkit::qt::nativeWidget(*window);
   const QImage shown = screenPixelsOf(native);
   int reddest = -1;
   for (int y = 0; y < shown.height(); ++y)
@@ -132,7 +131,7 @@ TEST_F(PanelDesktop, ALongErrorWrapsInsideAWidePanel) {
   EXPECT_GT(reddest, 0) << "no error drawn";
   EXPECT_LT(reddest, shown.width() - 16) << "the error reaches the panel's edge";
   desktoptest::Desktop::screenshot("panel-desktop-wide-error");
-  window->panel().close();
+  window->close();
   panel.reset();
 }
 
@@ -143,16 +142,15 @@ TEST_F(PanelDesktop, TypedCommandIsAnsweredInTheFloatingWindow) {
   ASSERT_NE(desktoptest::application(), nullptr);
   serveAnswer({"Hello", " from", " the", " **panel**"});
   makeModel();
-  auto window =
-      std::make_shared<AppKitPanelWindow>(ui::Rect{0, 0, kPanelWidth, kPanelRequestedHeight});
+  auto window = std::make_shared<appkit::Panel>(ui::Rect{0, 0, kPanelWidth, kPanelRequestedHeight});
   auto panel = createFloatingPanel(model, window, {});
-  QWidget* native = appkit::qt::nativeWidget(window->panel());
+  QWidget* native = appkit::qt::nativeWidget(*window);
   EXPECT_EQ(native->windowTitle().toStdString(), "Quillcast Floating");
   EXPECT_EQ(native->width(), 612);
   EXPECT_GT(native->height(), 200);
 
   panel->toggle(desktoptest::serverTime(x));
-  ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->panel().isKey(); }));
+  ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->isKey(); }));
   // The input line takes the keyboard by itself.
   ASSERT_TRUE(pumpUntil([&] {
     QWidget* focus = native->focusWidget();
@@ -195,15 +193,14 @@ TEST_F(PanelDesktop, AnAnswerNotWrittenStaysInTheWindowWithTheReason) {
   auto feedback = std::make_shared<appkit::FakeFeedback>();
   serveAnswer({"brown"});
   makeModel({ax, pasteboard, workspace, nullptr});
-  auto window =
-      std::make_shared<AppKitPanelWindow>(ui::Rect{0, 0, kPanelWidth, kPanelRequestedHeight});
+  auto window = std::make_shared<appkit::Panel>(ui::Rect{0, 0, kPanelWidth, kPanelRequestedHeight});
   FloatingViewOptions o;
   o.answerServices = {pasteboard, feedback};
   auto panel = createFloatingPanel(model, window, std::move(o));
   model->captureSelectedText();
   ASSERT_TRUE(pumpUntil([&] { return model->capturesInFlight() == 0; }));
   panel->toggle(desktoptest::serverTime(x));
-  ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->panel().isKey(); }));
+  ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->isKey(); }));
   ASSERT_EQ(testsupport::runCommand("xdotool type --delay 20 'Fix it'"), 0);
   ASSERT_TRUE(pumpUntil([&] { return model->command.get() == "Fix it"; }));
   ASSERT_EQ(testsupport::runCommand("xdotool key Return"), 0);
@@ -251,13 +248,12 @@ TEST_F(PanelDesktop, AnAnswerOfAMegabyteIsReadToItsEndInTheWindow) {
     pieces.push_back(answer.substr(at, 4096));
   serveAnswer(pieces);
   makeModel();
-  auto window =
-      std::make_shared<AppKitPanelWindow>(ui::Rect{0, 0, kPanelWidth, kPanelRequestedHeight});
+  auto window = std::make_shared<appkit::Panel>(ui::Rect{0, 0, kPanelWidth, kPanelRequestedHeight});
   auto panel = createFloatingPanel(model, window, {});
   panel->toggle(desktoptest::serverTime(x));
-  ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->panel().isKey(); }));
-  window->panel().setFrame({200, 60, kPanelWidth, 640});
-  QWidget* native = appkit::qt::nativeWidget(window->panel());
+  ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->isKey(); }));
+  window->setFrame({200, 60, kPanelWidth, 640});
+  QWidget* native = appkit::qt::nativeWidget(*window);
   ASSERT_TRUE(pumpUntil([&] {
     QWidget* focus = native->focusWidget();
     return focus && focus->hasFocus() && focus->inherits("QTextEdit");
@@ -298,7 +294,7 @@ TEST_F(PanelDesktop, AnAnswerOfAMegabyteIsReadToItsEndInTheWindow) {
   EXPECT_FALSE(drawn("A long answer"));
   EXPECT_GT(inkIn(screenPixelsOf(view)), 1000);
   desktoptest::Desktop::screenshot("panel-desktop-megabyte-end");
-  window->panel().close();
+  window->close();
   panel.reset();
 }
 
@@ -315,12 +311,11 @@ TEST_F(PanelDesktop, KeysScrollALongConversationAndNewChatShowsThePresetsFromThe
   answer += "THE LAST PARAGRAPH.";
   serveAnswer({answer});
   makeModel();
-  auto window =
-      std::make_shared<AppKitPanelWindow>(ui::Rect{0, 0, kPanelWidth, kPanelRequestedHeight});
+  auto window = std::make_shared<appkit::Panel>(ui::Rect{0, 0, kPanelWidth, kPanelRequestedHeight});
   auto panel = createFloatingPanel(model, window, {});
   panel->toggle(desktoptest::serverTime(x));
-  ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->panel().isKey(); }));
-  QWidget* native = appkit::qt::nativeWidget(window->panel());
+  ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->isKey(); }));
+  QWidget* native = appkit::qt::nativeWidget(*window);
   ASSERT_TRUE(pumpUntil([&] {
     QWidget* focus = native->focusWidget();
     return focus && focus->hasFocus() && focus->inherits("QTextEdit");
@@ -371,7 +366,7 @@ TEST_F(PanelDesktop, KeysScrollALongConversationAndNewChatShowsThePresetsFromThe
   EXPECT_LE(typedRow->maxY(), shown->maxY());
   EXPECT_TRUE(drawn(std::string(kTypedCommandTitle)));
   desktoptest::Desktop::screenshot("panel-desktop-keys-new-chat");
-  window->panel().close();
+  window->close();
   panel.reset();
 }
 

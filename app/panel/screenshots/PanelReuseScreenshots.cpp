@@ -60,7 +60,7 @@ class PanelReuse : public PanelTest {
   }
   ui::Environment environment() const { return ui::Environment().with<ui::ColorSchemeKey>(scheme); }
 
-  static QImage draw(FloatingViewController& controller) {
+  static QImage draw(OffscreenContent& controller) {
     QImage image(int(kPanel.width), int(kPanel.height), QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(38, 77, 115));  // a desktop behind the panel
     QPainter painter(&image);
@@ -71,7 +71,8 @@ class PanelReuse : public PanelTest {
   }
   // The same model and stored settings in a panel made now.
   QImage drawFresh() {
-    FloatingViewController fresh(model, qtOptions());
+    FloatingViewController freshContent(model, qtOptions());
+    OffscreenContent fresh(freshContent, measurer);
     fresh.host().setEnvironment(environment());
     fresh.setSize(kPanel);
     // Its appear hooks read the stored settings; let what they change settle.

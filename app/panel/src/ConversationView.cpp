@@ -8,10 +8,13 @@
 #include "panel/AnswerPreparation.h"
 #include "panel/ConversationContent.h"
 #include "panel/LongText.h"
+#include "panel/MarkdownAnswer.h"
 #include "panel/TextRows.h"
 #include "ui/Backstage.h"
+#include "ui/Hash.h"
 #include "ui/LazyVStack.h"
 #include "ui/SystemEnvironment.h"
+#include "ui/TextSelectionGroup.h"
 
 namespace panel::parts {
 
@@ -27,34 +30,45 @@ constexpr double kLongAnswerEditorHeight = 400;
 // rows may be only those that show (else its widest line among the first rows places it).
 ui::AnyView PlainText(const core::GrowingText& text, double fontSize, ui::HAlign alignment,
                       bool leadingEdgeFixed = false) {
-  return ui::ViewBuilder([text, fontSize, alignment,
-                          leadingEdgeFixed](ui::BuildContext& build) -> ui::AnyView {
-    const auto rows = *build.state<std::shared_ptr<TextRows>>(std::make_shared<TextRows>());
-    const auto cut = rows->cut(text);
-    if (cut->rows.size() == 1) return ui::Text::verbatim(text.str());
-    ui::LazyRowHints hints;
-    hints.key = [cut](std::size_t i) {
-      const auto& row = cut->rows[i];
-      std::uint64_t key = cut->generation * 0x9e3779b97f4a7c15ULL;
-      key ^= (std::uint64_t(row.begin) + 0x7f4a7c15ULL + (key << 6) + (key >> 2));
-      key ^= (std::uint64_t(row.end) + 0x9e3779b9ULL + (key << 6) + (key >> 2));
-      return key;
-    };
-    // Lines at an average width of half the font size, as tall as 1.2 times it.
-    hints.estimate = [cut, fontSize](std::size_t i, double width) {
-      const auto& row = cut->rows[i];
-      const double perLine = std::max(1.0, width / (0.5 * fontSize));
-      const double lines = std::max(
-          double(row.lines), 0.5 * double(row.lines) + double(row.end - row.begin) / perLine);
-      return lines * 1.2 * fontSize;
-    };
-    // A long answer that came at once is not laid out a dozen rows of 32 lines at a time.
-    hints.firstRowsByEstimate = leadingEdgeFixed;
-    return ui::LazyVStack(
-        alignment, 0.0, cut->rows.size(), {},
-        [cut](std::size_t i) { return ui::AnyView(ui::Text::verbatim(std::string(cut->row(i)))); },
-        std::move(hints));
-  });
+  return ui::ViewBuilder(
+      [text, fontSize, alignment, leadingEdgeFixed](ui::BuildContext& build) -> ui::AnyView {
+        const auto rows = *build.state<std::shared_ptr<TextRows>>(std::make_shared<TextRows>());
+        const auto group = *build.state<std::shared_ptr<ui::TextSelectionGroup>>(
+            std::make_shared<ui::TextSelectionGroup>(0, nullptr));
+        const auto cut = rows->cut(text);
+        if (cut->rows.size() == 1) return ui::Text::verbatim(text.str());
+        // The rows are selected as one text.
+        group->setText(text.size(), [text](std::size_t b, std::size_t e) {
+          return std::string(text.view().substr(b, e - b));
+        });
+        ui::LazyRowHints hints;
+        hints.key = [cut](std::size_t i) {
+          const auto& row = cut->rows[i];
+          std::size_t key = 0;
+          ui::hashCombine(key, cut->generation);
+          ui::hashCombine(key, row.begin);
+          ui::hashCombine(key, row.end);
+          return key;
+        };
+        // Lines at an average width of half the font size, as tall as 1.2 times it.
+        hints.estimate = [cut, fontSize](std::size_t i, double width) {
+          const auto& row = cut->rows[i];
+          const double perLine = std::max(1.0, width / (0.5 * fontSize));
+          const double lines = std::max(
+              double(row.lines), 0.5 * double(row.lines) + double(row.end - row.begin) / perLine);
+          return lines * 1.2 * fontSize;
+        };
+        // A long answer that came at once is not laid out a dozen rows of 32 lines at a time.
+        hints.firstRowsByEstimate = leadingEdgeFixed;
+        return ui::LazyVStack(
+                   alignment, 0.0, cut->rows.size(), {},
+                   [cut](std::size_t i) {
+                     return ui::AnyView(ui::Text::verbatim(std::string(cut->row(i))))
+                         .environment<ui::TextSelectionOffsetKey>(cut->rows[i].begin);
+                   },
+                   std::move(hints))
+            .environment<ui::TextSelectionGroupKey>(group);
+      });
 }
 
 // What a row's look depends on besides its message.
@@ -65,16 +79,20 @@ struct RowSettings {
   bool operator==(const RowSettings&) const = default;
 };
 
-// An answer as Markdown, known by the same identity wherever it stands.
-ui::AnyView MarkdownOf(const FloatingViewContext& context, const core::GrowingText& content) {
-  return context.markdown(content, context.state->fontSize).id("answer.markdown");
+// An answer as Markdown, known by the same identity wherever it stands; `fallback` shows while
+// it is parsed aside.
+ui::AnyView MarkdownOf(const FloatingViewContext& context, const core::GrowingText& content,
+                       ParsingAsideFallback fallback = {}) {
+  return context.markdown(content, context.state->fontSize)
+      .environment<ParsingAsideFallbackKey>(std::move(fallback))
+      .id("answer.markdown");
 }
 
 // `streaming`: this is the answer being streamed now.
 ui::AnyView AnswerText(const FloatingViewContext& context, const RowSettings& settings,
                        std::size_t position, const core::GrowingText& content, bool streaming) {
   const double fontSize = settings.fontSize;
-  auto plain = [&] {
+  auto plain = [content, fontSize] {
     return PlainText(content, fontSize, ui::HAlign::leading, true)
         .font(ui::Font::system(fontSize))
         .foregroundColor(ui::Color::primary())
@@ -98,7 +116,8 @@ ui::AnyView AnswerText(const FloatingViewContext& context, const RowSettings& se
                                                  ? ui::AnyView()
                                                  : MarkdownOf(context, content.prefix(prepared)));
     }
-    return ui::Backstage(MarkdownOf(context, content), {});
+    // A long answer shows as plain text while its Markdown is parsed aside.
+    return ui::Backstage(MarkdownOf(context, content, {content, fontSize, plain}), {});
   }
   switch (answerMode(settings.isLoading, settings.markdownOn)) {
     case AnswerMode::plain:

@@ -2,18 +2,19 @@
 
 #include <algorithm>
 
-#include "panel/AppKitPanelWindow.h"
+#include "appkit/Panel.h"
 
 namespace panel {
 
 FloatingPanel::FloatingPanel(std::shared_ptr<core::DataModel> model,
-                             std::shared_ptr<PanelWindow> window, FloatingViewOptions options)
+                             std::shared_ptr<appkit::PanelWindow> window,
+                             FloatingViewOptions options)
     : model_(std::move(model)) {
   panel_ = std::make_shared<FloatingViewPanel>(window);
-  options.onTopChanged = [panel = std::weak_ptr<FloatingViewPanel>(panel_),
-                          next = std::move(options.onTopChanged)](bool onTop) {
-    if (auto p = panel.lock()) p->setOnTop(onTop);
-    if (next) next(onTop);
+  options.isOnTopBindingChanged = [panel = std::weak_ptr<FloatingViewPanel>(panel_),
+                                   next = std::move(options.isOnTopBindingChanged)](bool isOntop) {
+    if (auto p = panel.lock()) p->setIsOntop(isOntop);
+    if (next) next(isOntop);
   };
   content_ = std::make_unique<FloatingViewController>(model_, std::move(options));
   // Asked for 612 × 90; the content's least height wins.
@@ -31,19 +32,18 @@ FloatingPanel::~FloatingPanel() {
 
 void FloatingPanel::toggle(std::uint32_t userTime) {
   panel_->toggle(*model_, userTime);
-  content_->update();
+  content_->runDueReactions();
 }
 
 std::unique_ptr<FloatingPanel> createFloatingPanel(std::shared_ptr<core::DataModel> model,
-                                                   std::shared_ptr<PanelWindow> window,
+                                                   std::shared_ptr<appkit::PanelWindow> window,
                                                    FloatingViewOptions options) {
   return std::make_unique<FloatingPanel>(std::move(model), std::move(window), std::move(options));
 }
 
 std::unique_ptr<FloatingPanel> createFloatingPanel(std::shared_ptr<core::DataModel> model,
                                                    FloatingViewOptions options) {
-  auto window =
-      std::make_shared<AppKitPanelWindow>(ui::Rect{0, 0, kPanelWidth, kPanelRequestedHeight});
+  auto window = std::make_shared<appkit::Panel>(ui::Rect{0, 0, kPanelWidth, kPanelRequestedHeight});
   return createFloatingPanel(std::move(model), std::move(window), std::move(options));
 }
 

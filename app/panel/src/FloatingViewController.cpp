@@ -58,7 +58,7 @@ void FloatingViewController::watch() {
     });
   });
   reactions_->on<bool>(m.isOnTopBinding, m.isOnTopBinding, [this](bool, bool now) {
-    if (options_.onTopChanged) options_.onTopChanged(now);
+    if (options_.isOnTopBindingChanged) options_.isOnTopBindingChanged(now);
   });
   reactions_->on<std::string>(
       m.command, m.command,
@@ -116,24 +116,6 @@ void FloatingViewController::announceRequest(bool requestEnded) {
   announcedThisTurn_ = std::move(said);
 }
 
-ui::ViewHost& FloatingViewController::host() {
-  if (host_) return *host_;
-  host_ = std::make_unique<ui::ViewHost>(view_, options_.measurer);
-  if (options_.widgetFactory) host_->setWidgetFactory(options_.widgetFactory);
-  std::weak_ptr<bool> alive = alive_;
-  // Frames run on the main queue, as a window's would.
-  host_->setNeedsUpdateHandler([this, alive] {
-    foundation::DispatchQueue::main().async([this, alive] {
-      if (!alive.expired()) update();
-    });
-  });
-  // Ctrl+C on selected text of the conversation.
-  host_->setCopyHandler([this, alive](const std::string& text) {
-    if (!alive.expired()) actions_->copyText(text);
-  });
-  return *host_;
-}
-
 FloatingViewController::~FloatingViewController() {
   reactions_.reset();
   alive_.reset();
@@ -187,16 +169,6 @@ void FloatingViewController::runDueReactions() {
   if (reactions_->isDue()) reactions_->run();
 }
 
-void FloatingViewController::update() {
-  runDueReactions();
-  if (host_) host_->update();
-}
-
-void FloatingViewController::setSize(ui::Size size) {
-  host().setProposal(ui::ProposedSize::of(size));
-  update();
-}
-
 double FloatingViewController::minimumHeight(double width) const {
   // Proposed almost no height, every region shrinks to its least; measure what they cover.
   ui::ViewHost measuring(view_, options_.measurer);
@@ -208,38 +180,12 @@ double FloatingViewController::minimumHeight(double width) const {
   return toolbar->maxY() - top->minY() + 2 * kPanelPadding;
 }
 
-bool FloatingViewController::keyPressed(const ui::KeyEvent& event) {
-  // The model's reactions to what came before are due first (Escape reads the pin).
-  runDueReactions();
-  const bool handled = host().keyPressed(event);
-  update();
-  return handled;
-}
-
 void FloatingViewController::fillInSubmitted(std::int64_t field) {
   if (auto next = fillInFieldAfter(model_->extractedTexts.get(), field)) {
     requestFocus(*next);
   } else {
     model_->sendPrompt();
   }
-}
-
-void FloatingViewController::pointerMoved(const ui::PointerEvent& event) {
-  host().pointerMoved(event);
-  update();
-}
-void FloatingViewController::pointerPressed(const ui::PointerEvent& event) {
-  host().pointerPressed(event);
-  update();
-}
-void FloatingViewController::pointerReleased(const ui::PointerEvent& event) {
-  host().pointerReleased(event);
-  update();
-}
-bool FloatingViewController::scrolled(ui::Point p, double dx, double dy) {
-  const bool moved = host().scrolled(p, dx, dy);
-  update();
-  return moved;
 }
 
 }  // namespace panel

@@ -19,7 +19,7 @@ class BusyScope {
 };
 }  // namespace
 
-FloatingViewPanel::FloatingViewPanel(std::shared_ptr<PanelWindow> window)
+FloatingViewPanel::FloatingViewPanel(std::shared_ptr<appkit::PanelWindow> window)
     : window_(std::move(window)) {
   window_->setTitle(kPanelTitle);
   window_->setAccessibleName(kPanelAccessibleName);

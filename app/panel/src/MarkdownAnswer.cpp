@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "foundation/DispatchQueue.h"
+#include "foundation/FreedMemory.h"
+#include "foundation/ObservableObject.h"
+#include "foundation/OperationQueue.h"
 #include "glow/Theme.h"
 #include "markdown/GrowingMarkdown.h"
 #include "markdown/Markdown.h"
@@ -11,6 +16,7 @@
 #include "markdown/TextStyle.h"
 #include "panel/AnswerImages.h"
 #include "panel/GlowCodeSyntaxHighlighter.h"
+#include "ui/State.h"
 #include "ui/SystemEnvironment.h"
 
 namespace panel {
@@ -53,17 +59,63 @@ ui::AnyView MarkdownAnswer(std::string_view markdown, double fontSize) {
   return styled(markdown::Markdown(markdown), fontSize);
 }
 
+namespace {
+
+// A parse of a long answer, on the parser's thread; the main thread takes its result.
+class AsideParse final : public foundation::ObservableObject {
+ public:
+  foundation::Published<bool> done{this, false};
+  markdown::GrowingMarkdown parse;
+  std::optional<markdown::DocumentBlocks> blocks;
+};
+
+// An answer shown: its text, the parse that follows it as it grows (or the one running aside),
+// and the view made of it last. The views made of it keep it; once none is shown it goes, with
+// all it holds.
+struct Answer {
+  core::GrowingText text;
+  double fontSize = 0;
+  markdown::GrowingMarkdown parse;
+  std::shared_ptr<AsideParse> aside;
+  std::weak_ptr<const ui::View> view;
+};
+
+// What shows while a long answer is parsed aside: what the environment names (the plain text),
+// then the answer as Markdown.
+class ParsedAside final : public ui::View {
+ public:
+  ParsedAside(std::shared_ptr<Answer> answer, double fontSize)
+      : answer_(std::move(answer)), fontSize_(fontSize) {}
+  ui::AnyView body(ui::BuildContext& context) const override {
+    const auto aside = answer_->aside;
+    if (!aside) return ui::AnyView();
+    context.observe(*aside);
+    if (!aside->done) {
+      const auto& fallback = context.environment().get<ParsingAsideFallbackKey>();
+      return fallback.make ? fallback.make() : ui::AnyView();
+    }
+    // The answer takes over the parse, so that a text grown further goes on from it.
+    if (aside->blocks) {
+      answer_->parse = std::move(aside->parse);
+      shown_ = styled(markdown::Markdown(std::move(*aside->blocks)), fontSize_);
+      aside->blocks.reset();
+    }
+    return shown_;
+  }
+
+ private:
+  std::shared_ptr<Answer> answer_;
+  double fontSize_;
+  mutable ui::AnyView shown_;
+};
+
+}  // namespace
+
 MarkdownRenderer cachedMarkdownAnswers() {
-  // An answer shown: its text, the parse that follows it as it grows, and the view made of it
-  // last. The views made of it keep it; once none is shown it goes, with all it holds.
-  struct Answer {
-    core::GrowingText text;
-    double fontSize = 0;
-    markdown::GrowingMarkdown parse;
-    std::weak_ptr<const ui::View> view;
-  };
   auto answers = std::make_shared<std::vector<std::weak_ptr<Answer>>>();
-  return [answers](const core::GrowingText& markdown, double fontSize) {
+  // Long parses go to a thread of their own, made with the first.
+  auto parser = std::make_shared<std::unique_ptr<foundation::OperationQueue>>();
+  return [answers, parser](const core::GrowingText& markdown, double fontSize) {
     std::erase_if(*answers, [](const auto& answer) { return answer.expired(); });
     std::shared_ptr<Answer> grown;
     for (const auto& weak : *answers) {
@@ -73,9 +125,33 @@ MarkdownRenderer cachedMarkdownAnswers() {
       if (answer->fontSize == fontSize && answer->text.sameAs(markdown))
         if (auto view = answer->view.lock()) return ui::AnyView(std::move(view));
       // A text that grew from one shown is parsed from the last block of that one.
-      if (!grown && markdown.grewFrom(answer->text)) grown = answer;
+      if (!grown && !answer->aside && markdown.grewFrom(answer->text)) grown = answer;
     }
     const bool extends = grown != nullptr;
+    const std::size_t unsettled = markdown.size() - (extends ? grown->parse.settledLength() : 0);
+    if (unsettled > kParsedAside) {
+      // Parsed aside, so that the panel goes on answering meanwhile (the hot key, the keys).
+      auto answer = std::make_shared<Answer>();
+      answer->text = markdown;
+      answer->fontSize = fontSize;
+      answer->aside = std::make_shared<AsideParse>();
+      answers->push_back(answer);
+      if (!*parser) *parser = std::make_unique<foundation::OperationQueue>("quill-markdown");
+      (*parser)->addOperation(
+          [aside = answer->aside, text = std::make_shared<const std::string>(markdown.view())] {
+            auto blocks = aside->parse.parse(*text);
+            // The parser's tree of nodes is freed by now: this thread's arena gives it back.
+            foundation::returnFreedMemory();
+            foundation::DispatchQueue::main().async(
+                [aside, blocks = std::make_shared<markdown::DocumentBlocks>(std::move(blocks))] {
+                  aside->blocks = std::move(*blocks);
+                  aside->done = true;
+                });
+          });
+      ui::AnyView view(Keeping(ui::AnyView(ParsedAside(answer, fontSize)), answer));
+      answer->view = view.shared();
+      return view;
+    }
     if (!grown) {
       grown = std::make_shared<Answer>();
       answers->push_back(grown);

@@ -17,21 +17,7 @@ std::shared_ptr<const TextRows::Cut> TextRows::cut(const core::GrowingText& text
   // Within one generation each text extends the one before, so a row's place is its content.
   next->generation = extends ? last_->generation : ++generations_;
 
-  std::size_t rowBegin = from, lineStart = from, lines = 0;
-  while (true) {
-    const std::size_t end = s.find('\n', lineStart);
-    if (end == std::string::npos) break;
-    ++lines;
-    const bool lineHasText = end > lineStart;
-    const bool nextHasText = end + 1 < s.size() && s[end + 1] != '\n';
-    if ((lines >= kLinesPerRow || end - rowBegin >= kBytesPerRow) && lineHasText && nextHasText) {
-      next->rows.push_back({rowBegin, end, lines});
-      rowBegin = end + 1;
-      lines = 0;
-    }
-    lineStart = end + 1;
-  }
-  next->rows.push_back({rowBegin, s.size(), lines + 1});
+  ui::cutTextRows(s, from, kLinesPerRow, kBytesPerRow, next->rows);
   last_ = next;
   return next;
 }

@@ -6,19 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "panel/PanelWindow.h"
+#include "appkit/PanelWindow.h"
+#include "appkit/WindowFrame.h"
 
 namespace panel::testing {
 
 // A window that records what it is asked, in order. Closing it while it is shown reports a
 // lost activation, as a window manager would hand the focus on.
-class FakePanelWindow : public PanelWindow {
+class FakePanelWindow : public appkit::PanelWindow {
  public:
   void setTitle(const std::string& t) override { title = t; }
+  void setAccessibleName(const std::string& name) override { accessibleName = name; }
   void setContent(ui::AnyView c) override { content = std::move(c); }
   void setMinimumSize(ui::Size s) override { minimumSize = s; }
   ui::Rect frame() const override { return currentFrame; }
-  void setFrame(const ui::Rect& f) override {
+  void setFrame(ui::Rect f) override {
     calls.push_back("setFrame");
     currentFrame = f;
   }
@@ -34,7 +36,7 @@ class FakePanelWindow : public PanelWindow {
   bool setFrameUsingName(const std::string& name) override {
     calls.push_back("setFrameUsingName");
     auto it = saved.find(name);
-    if (it == saved.end() || !framesOverlap(it->second, screens)) return false;
+    if (it == saved.end() || !appkit::framesOverlap(it->second, screens)) return false;
     currentFrame = it->second;
     return true;
   }
@@ -67,6 +69,7 @@ class FakePanelWindow : public PanelWindow {
   }
 
   std::string title;
+  std::string accessibleName;
   ui::AnyView content;
   ui::Size minimumSize;
   ui::Rect currentFrame{0, 0, 612, 90};

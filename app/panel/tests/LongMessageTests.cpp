@@ -24,29 +24,6 @@ std::string joined(const std::vector<std::string>& rows) {
   return text;
 }
 
-TEST(TextRows, RowsEndBetweenLinesWithTextAndTogetherAreTheText) {
-  TextRows rows;
-  EXPECT_EQ(rowsOf(*rows.cut(core::GrowingText("one line"))), std::vector<std::string>{"one line"});
-  // 100 lines, an empty one every seventh: rows of 32 lines or a little more, never at an
-  // empty line.
-  std::string text;
-  for (int i = 0; i < 100; ++i)
-    text += (i % 7 == 6 ? std::string() : "line " + std::to_string(i)) + "\n";
-  const auto cut = rows.cut(core::GrowingText(text));
-  const auto parts = rowsOf(*cut);
-  ASSERT_GT(parts.size(), 2u);
-  EXPECT_EQ(joined(parts), text);
-  for (const auto& part : parts) {
-    EXPECT_FALSE(part.starts_with("\n")) << part;
-    EXPECT_FALSE(part.empty());
-  }
-  // A long line without breaks stays whole; long lines fill a row by their bytes.
-  const std::string wide(20000, 'w');
-  EXPECT_EQ(rows.cut(core::GrowingText(wide))->rows.size(), 1u);
-  const std::string longLines = wide + "\n" + wide + "\n" + wide;
-  EXPECT_EQ(rowsOf(*rows.cut(core::GrowingText(longLines))).size(), 3u);
-}
-
 TEST(TextRows, AGrowingTextKeepsItsRowsAndAnotherTextStartsAgain) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\n";

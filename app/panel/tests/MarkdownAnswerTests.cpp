@@ -5,6 +5,7 @@
 #include "PanelTestSupport.h"
 #include "glow/Theme.h"
 #include "markdown/ImageLoader.h"
+#include "panel/MarkdownAnswer.h"
 
 namespace panel::testing {
 namespace {
@@ -51,6 +52,29 @@ TEST_F(MarkdownAnswerView, FinishedAnswerIsMarkdownAtThePanelSizeWithColouredCod
   words = runsOf(view().host().render(), "words");
   ASSERT_FALSE(words.empty());
   EXPECT_EQ(words.front().font.size, 18);
+}
+
+TEST_F(MarkdownAnswerView, ALongAnswerShowsAsPlainTextWhileItsMarkdownIsParsedAside) {
+  makeContent();
+  std::string answer;
+  for (int i = 0; answer.size() < kParsedAside + 1024; ++i)
+    answer +=
+        "## Part " + std::to_string(i) + "\n\nSome **bold** words " + std::to_string(i) + ".\n\n";
+  model->messages = {core::ChatMessage::make("user", "Hi"),
+                     core::ChatMessage::make("assistant", answer)};
+  model->responseValue = answer;
+  view().host().update();
+  // At once: the raw text; the panel is not held up by the parse.
+  EXPECT_FALSE(runsOf(view().host().render(), "## Part 0").empty());
+  ASSERT_TRUE(foundation::MainRunLoop::runUntil(
+      [&] {
+        view().host().update();
+        return runsOf(view().host().render(), "## Part 0").empty();
+      },
+      std::chrono::seconds(10)));
+  const auto list = view().host().render();
+  EXPECT_FALSE(runsOf(list, "Part 0").empty());
+  EXPECT_FALSE(runsOf(list, "bold").empty());
 }
 
 // Answers' images, decoded by a stand-in for the toolkit: "IMG" is a 40 x 20 picture.

@@ -124,17 +124,17 @@ TEST_F(PanelLifecycle, AFrameSavedOnAScreenThatIsGoneIsIgnored) {
   window->screens = {{0, 0, 1920, 1080}};  // unplugged
   open();
   EXPECT_EQ(window->currentFrame.x, (1920 - 612) / 2.0);
-  EXPECT_FALSE(framesOverlap({1920, 0, 10, 10}, window->screens));
-  EXPECT_TRUE(framesOverlap({1910, 0, 20, 10}, window->screens));
+  EXPECT_FALSE(appkit::framesOverlap({1920, 0, 10, 10}, window->screens));
+  EXPECT_TRUE(appkit::framesOverlap({1910, 0, 20, 10}, window->screens));
 }
 
 TEST_F(PanelLifecycle, ReopenShowsTheSameContent) {
   makePanel();
   open();
-  auto* host = &panel->content().host();
+  auto* content = &panel->content();
   panel->toggle();
   open();
-  EXPECT_EQ(host, &panel->content().host());
+  EXPECT_EQ(content, &panel->content());
 }
 
 }  // namespace

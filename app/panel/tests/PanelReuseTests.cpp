@@ -135,7 +135,9 @@ TEST_F(PanelReuse, AStreamEndsByBuildingOnlyTheLastPartOfItsAnswer) {
   EXPECT_LT(view().host().stats().nodesCreated, nodes / 4) << nodes << " nodes";
   // As a panel that never saw the stream draws it. (The blocks out of view are only estimated,
   // by what each panel measured.)
-  FloatingViewController fresh(model, options());
+  const FloatingViewOptions o = options();
+  FloatingViewController freshContent(model, o);
+  OffscreenContent fresh(freshContent, o.measurer, widgetFactory);
   fresh.setSize({612, 500});
   settle();
   fresh.update();

@@ -12,6 +12,7 @@
 
 #include "FakePanelWindow.h"
 #include "FakeWidgetFactory.h"
+#include "OffscreenContent.h"
 #include "core/DataModel.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/UserDefaults.h"
@@ -44,6 +45,7 @@ class PanelTest : public ::testing::Test {
     std::ofstream(bundleFolder() / "prompt.json") << kPresetsJSON;
   }
   ~PanelTest() override {
+    offscreen.reset();
     panel.reset();
     content.reset();
     model.reset();
@@ -79,36 +81,44 @@ class PanelTest : public ::testing::Test {
   FloatingViewOptions options() {
     FloatingViewOptions o;
     o.measurer = std::make_shared<ui::FakeTextMeasurer>();
-    o.widgetFactory = widgetFactory;
     return o;
   }
-  // The content alone, sized like the panel.
-  FloatingViewController& makeContent(FloatingViewOptions o) {
+  // The content alone, in a host of its own sized like the panel.
+  OffscreenContent& makeContent(FloatingViewOptions o) {
     if (!model) makeModel();
-    content = std::make_unique<FloatingViewController>(model, std::move(o));
-    content->setSize({612, 500});
+    dropContent();
+    content = std::make_unique<FloatingViewController>(model, o);
+    host(*content, o).setSize({612, 500});
     settle();
-    return *content;
+    return *offscreen;
   }
-  FloatingViewController& makeContent() { return makeContent(options()); }
-  // The whole panel in a fake window.
+  OffscreenContent& makeContent() { return makeContent(options()); }
+  void dropContent() {
+    offscreen.reset();
+    content.reset();
+  }
+  // The whole panel in a fake window, which hosts nothing: a host of the content's own stands
+  // in for it.
   FloatingPanel& makePanel(FloatingViewOptions o) {
     if (!model) makeModel();
     window = std::make_shared<FakePanelWindow>();
-    panel = createFloatingPanel(model, window, std::move(o));
-    // The fake window hosts nothing: the content's own host stands in for it.
-    panel->content().setSize(window->currentFrame.size());
+    panel = createFloatingPanel(model, window, o);
+    host(panel->content(), o).setSize(window->currentFrame.size());
     settle();
     return *panel;
   }
   FloatingPanel& makePanel() { return makePanel(options()); }
+  OffscreenContent& host(FloatingViewController& controller, const FloatingViewOptions& o) {
+    offscreen = std::make_unique<OffscreenContent>(controller, o.measurer, widgetFactory);
+    return *offscreen;
+  }
 
-  FloatingViewController& view() { return panel ? panel->content() : *content; }
+  OffscreenContent& view() { return *offscreen; }
 
   // Runs the main queue a little, then a frame.
   void settle(std::chrono::milliseconds time = std::chrono::milliseconds(20)) {
     foundation::MainRunLoop::runFor(time);
-    if (panel || content) view().update();
+    if (offscreen) view().update();
   }
   // Runs the main queue until nothing is left in it, delayed blocks included, with a frame
   // after: work counted from here on is the next step's alone, however slowly the earlier
@@ -119,14 +129,14 @@ class PanelTest : public ::testing::Test {
       ASSERT_TRUE(foundation::MainRunLoop::runUntil([&] { return !queue.timeUntilNextDeadline(); },
                                                     std::chrono::seconds(10)))
           << "the main queue keeps getting work";
-      if (panel || content) view().update();
+      if (offscreen) view().update();
       if (!queue.timeUntilNextDeadline()) return;
     }
     FAIL() << "each frame leaves more work on the main queue";
   }
   bool waitFor(const std::function<bool()>& condition) {
     const bool met = foundation::MainRunLoop::runUntil(condition, std::chrono::seconds(10));
-    if (panel || content) view().update();
+    if (offscreen) view().update();
     return met;
   }
 
@@ -176,6 +186,7 @@ class PanelTest : public ::testing::Test {
   std::unique_ptr<FloatingViewController> content;
   std::shared_ptr<FakePanelWindow> window;
   std::unique_ptr<FloatingPanel> panel;
+  std::unique_ptr<OffscreenContent> offscreen;
   std::shared_ptr<FakeWidgetFactory> widgetFactory = std::make_shared<FakeWidgetFactory>();
 };
 

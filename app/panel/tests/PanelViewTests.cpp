@@ -255,7 +255,7 @@ TEST_F(PanelView, SavedChatsReadAfterTheHistoryListOpenedShowInIt) {
   makeModel();
   // The file is read off the main thread; its chats come in through the main queue, not run yet.
   content = std::make_unique<FloatingViewController>(model, options());
-  content->setSize({612, 500});
+  host(*content, options()).setSize({612, 500});
   view().update();
   ASSERT_FALSE(model->historyLoaded());
   EXPECT_TRUE(ctrl("h"));
@@ -593,12 +593,12 @@ TEST_F(PanelView, StoredSizeAndSwitchAreLoadedAtCreationAndClamped) {
   EXPECT_FALSE(view().state().markdownOn);
   ctrl("-");
   EXPECT_EQ(defaults().doubleForKey(kFontSizeKey), 18);
-  content.reset();
+  dropContent();
   defaults().set(kFontSizeKey, 39.0);
   makeContent();
   ctrl("+", true);
   EXPECT_EQ(view().state().fontSize, 40);
-  content.reset();
+  dropContent();
   defaults().set(kFontSizeKey, 1000.0);
   makeContent();
   EXPECT_EQ(view().state().fontSize, 40);

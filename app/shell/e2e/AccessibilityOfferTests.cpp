@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "EndToEndSupport.h"
-#include "panel/AppKitPanelWindow.h"
+#include "appkit/Panel.h"
 #include "shell/QuillcastApp.h"
 #include "testsupport/AccessibilityBusSandbox.h"
 #include "testsupport/ScopedHome.h"
@@ -96,7 +96,7 @@ TEST(AccessibilityOffer, AnOfferLeftOpenTakesNoKeyTypedIntoThePanel) {
 
   auto& model = *app.delegate().coreAppModel;
   auto& panel = app.delegate().floatingPanel()->panel();
-  auto& window = dynamic_cast<panel::AppKitPanelWindow&>(panel.window()).panel();
+  auto& window = dynamic_cast<appkit::Panel&>(panel.window());
   Keyboard keys(x);
   keys.hotKey();
   ASSERT_TRUE(pumpUntil([&] { return panel.isOpen() && window.isKey(); }))

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "EndToEndSupport.h"
-#include "panel/AppKitPanelWindow.h"
+#include "appkit/Panel.h"
 #include "shell/QuillcastApp.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/ScopedHome.h"
@@ -46,7 +46,7 @@ TEST(EndToEnd, HotKeyCommandAnswerPastedIntoTheEditorAndChatKept) {
   ASSERT_NE(app.delegate().floatingPanel(), nullptr);
   auto& panel = app.delegate().floatingPanel()->panel();
   // Launching made the panel's window and left it unmapped, for the first press to show.
-  auto& window = dynamic_cast<panel::AppKitPanelWindow&>(panel.window()).panel();
+  auto& window = dynamic_cast<appkit::Panel&>(panel.window());
   EXPECT_TRUE(pumpUntil([&] { return window.windowId() != 0; })) << "the panel was not prepared";
   EXPECT_FALSE(window.isVisible());
   Keyboard keys(x);

@@ -42,6 +42,7 @@
 #include <mutex>
 #include <thread>
 
+#include "BenchProgram.h"
 #include "EndToEndSupport.h"
 #include "ProgramProcess.h"
 #include "appkit/Application.h"
@@ -55,16 +56,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
+using namespace benchprogram;
 
 constexpr const char* kReportPrefix = "bench-stream: ";
 constexpr const char* kRequestWord = "stream";
 constexpr const char* kTitle = "\U0001F9EA Bench chat";
-
-double msBetween(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
 
 double threadCpuMs() {
   timespec t{};
@@ -94,52 +90,8 @@ double procThreadCpuMs(pid_t pid, pid_t tid) {
   return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-std::string loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
-std::uint64_t fnv1a(std::string_view text) {
-  std::uint64_t hash = 1469598103934665603ull;
-  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-  return hash;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The answers.
-
-// About `kib` KiB of Markdown as a model writes it: sections with a heading, paragraphs with
-// inline styles and links, bulleted and numbered lists, a table now and then and code blocks.
-// Words of its own in every section, so nothing is laid out from what an earlier one left.
-std::string answerText(int kib) {
-  const std::size_t size = static_cast<std::size_t>(kib) * 1024;
-  std::string text;
-  for (int n = 0; text.size() < size; ++n) {
-    const std::string i = std::to_string(n);
-    text += "## Section " + i + "\n\nThis paragraph explains step " + i +
-            " with *emphasis*, **strong words**, `inline" + i +
-            "` and a [link](https://example.com/" + i +
-            "). It runs on long enough to wrap across a few lines at the panel's width, as "
-            "answers do, and names word" +
-            i + " so that its lines are new.\n\n";
-    text += "- first point about " + i + "\n- second point, a little longer than the first\n" +
-            "- third point with `value" + i + "`\n\n";
-    if (n % 3 == 1) text += "1. open the file\n2. change line " + i + "\n3. save it again\n\n";
-    if (n % 4 == 2)
-      text += "| Name | Kind | Size |\n|:-----|:----:|-----:|\n| alpha" + i +
-              " | file | 12 |\n| beta | folder | " + i + " |\n\n";
-    if (n % 3 == 0) {
-      text += "```cpp\nint step" + i + "() {\n";
-      for (int line = 0; line < 6; ++line)
-        text += "  auto v" + std::to_string(line) + " = compute(" + i + ", " +
-                std::to_string(line) + ");\n";
-      text += "  return v5;\n}\n```\n\n";
-    }
-  }
-  return text;
-}
 
 // The pieces a service streams: a word with the blanks after it.
 std::vector<std::string> words(const std::string& text) {
@@ -156,23 +108,6 @@ std::vector<std::string> words(const std::string& text) {
   return pieces;
 }
 
-std::string finishEvent() {
-  const nlohmann::json chunk = {
-      {"id", "c"},
-      {"object", "chat.completion.chunk"},
-      {"choices",
-       {{{"delta", nlohmann::json::object()}, {"finish_reason", "stop"}, {"index", 0}}}}};
-  return "data: " + chunk.dump() + "\n\n";
-}
-
-std::string roleEvent() {
-  const nlohmann::json chunk = {
-      {"id", "c"},
-      {"object", "chat.completion.chunk"},
-      {"choices", {{{"delta", {{"role", "assistant"}, {"content", ""}}}, {"index", 0}}}}};
-  return "data: " + chunk.dump() + "\n\n";
-}
-
 // "stream <kib> <ms>", as typed into the panel.
 std::string requestCommand(int kib, int rateMs) {
   return std::string(kRequestWord) + " " + std::to_string(kib) + " " + std::to_string(rateMs);
@@ -185,10 +120,6 @@ std::string requestCommand(int kib, int rateMs) {
 void report(const std::string& line) {
   std::printf("%s%s\n", kReportPrefix, line.c_str());
   std::fflush(stdout);
-}
-
-std::string jsonText(const std::string& text) {
-  return nlohmann::json(text).dump();
 }
 
 // Watches the main thread: a busy spell runs from its waking up in the event loop's poll to its
@@ -405,80 +336,6 @@ std::vector<int> numbers(const std::string& list) {
   return out;
 }
 
-// The fields of a report line, "key=value" separated by blanks; a quoted value runs to the end.
-std::map<std::string, std::string> fieldsOf(const std::string& line) {
-  std::map<std::string, std::string> fields;
-  std::istringstream in(line);
-  std::string word;
-  while (in >> word) {
-    const auto eq = word.find('=');
-    if (eq == std::string::npos) continue;
-    std::string value = word.substr(eq + 1);
-    if (!value.empty() && value.front() == '"') {
-      std::string rest;
-      std::getline(in, rest);
-      value += rest;
-      value = nlohmann::json::parse(value, nullptr, false).get<std::string>();
-    }
-    fields[word.substr(0, eq)] = value;
-  }
-  return fields;
-}
-
-class Program {
- public:
-  Program(const std::string& chatURL, const std::vector<std::string>& environment)
-      : process_(std::vector<std::string>{"/proc/self/exe", "--program", chatURL},
-                 testsupport::StartedProgram::Output::read, environment) {}
-
-  bool started() const { return process_.started(); }
-  pid_t pid() const { return process_.pid(); }
-
-  // The next report that begins with `word`; none after `timeout`.
-  std::optional<std::string> waitFor(const std::string& word, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      auto line = process_.readLine(std::max(left, 1ms));
-      if (!line) {
-        if (process_.readingEnded()) {
-          if (!ended_) {
-            ended_ = true;
-            const auto status = process_.waitForExit(5s);
-            std::fprintf(stderr, "bench_stream: the program ended (wait status %d)\n",
-                         status ? *status : -1);
-          }
-          return std::nullopt;
-        }
-        continue;
-      }
-      if (line->rfind(kReportPrefix, 0) != 0) {
-        if (std::getenv("QUILL_BENCH_VERBOSE"))
-          std::fprintf(stderr, "program: %s\n", line->c_str());
-        continue;
-      }
-      if (std::getenv("QUILL_BENCH_VERBOSE")) std::fprintf(stderr, "report: %s\n", line->c_str());
-      std::string body = line->substr(std::strlen(kReportPrefix));
-      last_[body.substr(0, body.find(' '))] = body;
-      if (body.rfind(word, 0) == 0) return body;
-    }
-    return std::nullopt;
-  }
-  // The last report that began with `word`, read so far.
-  std::string last(const std::string& word) const {
-    const auto found = last_.find(word);
-    return found == last_.end() ? "" : found->second;
-  }
-
-  std::optional<int> stop() { return process_.stop(); }
-
- private:
-  testsupport::StartedProgram process_;
-  std::map<std::string, std::string> last_;
-  bool ended_ = false;
-};
-
 using Chunk = testsupport::LoopbackServer::Chunk;
 
 // Where the program's chat requests go: the next streamed request gets `chunks`, every other
@@ -645,7 +502,7 @@ Figures streamOne(Program& program, shelltest::Keyboard& keys, ChatService& serv
   Figures figures;
   figures.kib = kib;
   figures.rateMs = rateMs;
-  const std::string expected = answerText(kib);
+  const std::string expected = ordinaryAnswer(kib);
   char hash[17];
   std::snprintf(hash, sizeof hash, "%016" PRIx64, fnv1a(expected));
   if (!program.last("panel").starts_with("panel open")) {
@@ -746,7 +603,7 @@ void screenshot(const std::string& folder, const std::string& name) {
 int takeScreenshots(Program& program, shelltest::Keyboard& keys, ChatService& service,
                     const std::string& folder) {
   std::filesystem::create_directories(folder);
-  const std::string answer = answerText(2);
+  const std::string answer = ordinaryAnswer(2);
   const auto pieces = words(answer);
   std::vector<Chunk> chunks{{0ms, roleEvent()}};
   for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -782,20 +639,9 @@ int runDesktop(const Options& options) {
   std::filesystem::create_directories(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
 
-  testx11::DisplaySession session;
-  if (!session.ok()) {
-    std::fprintf(stderr, "bench_stream: no X display\n");
-    return 1;
-  }
-  testx11::Connection x;
-  desktoptest::Helper openbox({"openbox", "--replace", "--sm-disable"});
-  desktoptest::Helper trayer({"trayer", "--edge", "top", "--align", "right", "--widthtype",
-                              "request", "--height", "24", "--SetDockType", "true"});
-  if (!desktoptest::Desktop::waitFor([&] {
-        return x.selectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_NONE &&
-               !desktoptest::windowList(x, x.root(), "_NET_SUPPORTING_WM_CHECK").empty();
-      })) {
-    std::fprintf(stderr, "bench_stream: openbox or trayer did not start\n");
+  BenchDesktop desktop;
+  if (!desktop.ready()) {
+    std::fprintf(stderr, "bench_stream: no desktop (openbox, trayer) on the display\n");
     return 1;
   }
 
@@ -804,7 +650,7 @@ int runDesktop(const Options& options) {
     for (int rate : options.rates) {
       auto& chunks = streams[{kib, rate}];
       chunks.push_back({0ms, roleEvent()});
-      for (const auto& word : words(answerText(kib)))
+      for (const auto& word : words(ordinaryAnswer(kib)))
         chunks.push_back({std::chrono::milliseconds(rate), testsupport::deltaEvent(word)});
       chunks.push_back({0ms, finishEvent()});
       chunks.push_back({0ms, "data: [DONE]\n\n"});
@@ -817,14 +663,14 @@ int runDesktop(const Options& options) {
   } else {
     service = std::make_unique<LoopbackChatService>();
   }
-  Program program("http://127.0.0.1:" + std::to_string(service->port()),
+  Program program(kReportPrefix, "http://127.0.0.1:" + std::to_string(service->port()),
                   {"XDG_RUNTIME_DIR=" + runtime.string()});
   if (!program.started() || !program.waitFor("running", 60s)) {
     std::fprintf(stderr, "bench_stream: the program did not start\n");
     return 1;
   }
   std::this_thread::sleep_for(1s);
-  shelltest::Keyboard keys(x);
+  shelltest::Keyboard keys(desktop.x());
   if (!options.screenshots.empty()) {
     const int status = takeScreenshots(program, keys, *service, options.screenshots);
     program.stop();

@@ -22,7 +22,7 @@
 
 #include "DesktopSession.h"
 #include "EndToEndSupport.h"
-#include "panel/AppKitPanelWindow.h"
+#include "appkit/Panel.h"
 #include "panel/FloatingPanel.h"
 #include "panel/FloatingViewPanel.h"
 #include "shell/QuillcastApp.h"
@@ -220,9 +220,7 @@ class RealApplicationTest : public ::testing::Test {
 
   core::DataModel& model() { return *app_->delegate().coreAppModel; }
   panel::FloatingViewPanel& panel() { return app_->delegate().floatingPanel()->panel(); }
-  appkit::Panel& panelWindow() {
-    return dynamic_cast<panel::AppKitPanelWindow&>(panel().window()).panel();
-  }
+  appkit::Panel& panelWindow() { return dynamic_cast<appkit::Panel&>(panel().window()); }
 
   // Nobody holds the keyboard: a grab of our own succeeds (and is let go at once).
   bool keyboardFree() {

@@ -1,8 +1,8 @@
 #include "shell/AppKitShellDesktop.h"
 
 #include "appkit/Application.h"
+#include "appkit/Panel.h"
 #include "foundation/DispatchQueue.h"
-#include "panel/AppKitPanelWindow.h"
 
 namespace shell {
 
@@ -58,13 +58,13 @@ void AppKitShellDesktop::enableAccessibilityBus(std::function<void(bool enabled)
 
 std::unique_ptr<panel::FloatingPanel> AppKitShellDesktop::makeFloatingPanel(
     std::shared_ptr<core::DataModel> model) {
-  auto window = std::make_shared<panel::AppKitPanelWindow>(
+  auto window = std::make_shared<appkit::Panel>(
       ui::Rect{0, 0, panel::kPanelWidth, panel::kPanelRequestedHeight});
   auto made = panel::createFloatingPanel(std::move(model), window, panelOptions_);
   // What the first show would build while the user waits is built on the loop's next turn,
   // once launching is done.
   foundation::DispatchQueue::main().async([weak = std::weak_ptr(window)] {
-    if (auto prepared = weak.lock()) prepared->panel().prepare();
+    if (auto prepared = weak.lock()) prepared->prepare();
   });
   return made;
 }

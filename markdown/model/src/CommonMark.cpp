@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "LongBlocks.h"
 #include "ParseArena.h"
 #include "foundation/UTF8.h"
 
@@ -342,12 +343,16 @@ std::vector<std::string> CommonMarkNode::tableColumnAlignments() const {
 }
 
 std::vector<Block> parseMarkdown(std::string_view markdown) {
+  if (auto parsed = parseWithLongBlocks(markdown, &parseMarkdownTopLevel))
+    return std::move(parsed->blocks);
   const auto document =
       CommonMarkNode::parse(markdown, CommonMarkExtension::defaultExtensions(), 0);
   return document ? makeBlocks(*document) : std::vector<Block>{};
 }
 
 ParsedTopLevel parseMarkdownTopLevel(std::string_view markdown) {
+  if (auto parsed = parseWithLongBlocks(markdown, &parseMarkdownTopLevel))
+    return std::move(*parsed);
   ParsedTopLevel parsed;
   const auto document =
       CommonMarkNode::parse(markdown, CommonMarkExtension::defaultExtensions(), 0);

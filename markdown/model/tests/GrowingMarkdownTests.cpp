@@ -139,3 +139,127 @@ TEST(GrowingMarkdown, LinkReferenceDefinitionsReachBackIntoClosedBlocks) {
 
 }  // namespace
 }  // namespace markdown
+
+namespace markdown {
+namespace {
+
+// The blocks of one parse of all of `text`, without pieces.
+std::vector<Block> parsedWhole(const std::string& text) {
+  const auto document = CommonMarkNode::parse(text, CommonMarkExtension::defaultExtensions(), 0);
+  return document ? makeBlocks(*document) : std::vector<Block>{};
+}
+
+// One line of `bytes` or more: sentences made of the fragments, in turn.
+std::string longLine(const std::vector<std::string>& fragments, std::size_t bytes) {
+  std::string line;
+  for (std::size_t n = 0; line.size() < bytes; ++n)
+    line += fragments[n % fragments.size()] + std::to_string(n) + " ";
+  return line;
+}
+
+TEST(LongBlocks, ALongLineParsedInPiecesIsTheParagraphOfAWholeParse) {
+  const std::size_t bytes = 3 * 64 * 1024;
+  const std::string styled = longLine({"Words with *emphasis*, **strong**, `code`, a [link](u)",
+                                       "and snake_case, 5 * 3, a < b, <b>bold</b> www.x.org",
+                                       "then ~~struck~~ and ![image](i.png) and <x@y.org>"},
+                                      bytes);
+  const std::string escaped = longLine({"an \\*escaped star", "and ordinary words"}, bytes);
+  // Openers a later piece closes: emphasis, code and a link that span pieces.
+  const std::string spanning = "Begins *" + longLine({"plain words"}, bytes) + "* and `" +
+                               longLine({"code words"}, bytes) + "` [a " +
+                               longLine({"link words"}, bytes) + "](dest) end";
+  const std::vector<std::string> texts = {
+      styled,
+      escaped,
+      "# Heading\n\n" + styled + "\n\nAfter.\n",
+      spanning,
+      // No paragraphs of their own: in code, in a list item, in a quote, after text.
+      "```\n" + styled + "\n```\n",
+      "- item\n\n  " + styled + "\n",
+      "> " + styled + "\n",
+      "Before\n" + styled + "\n",
+      // A definition elsewhere reaches the pieces' links.
+      styled + "\n\n[u]: https://example.com\n",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const auto whole = parsedWhole(text);
+    EXPECT_TRUE(parseMarkdownTopLevel(text).blocks == whole);
+  }
+}
+
+// `count` item lines: the marker, then the fragments in turn.
+std::string items(const std::string& marker, const std::vector<std::string>& fragments,
+                  std::size_t bytes) {
+  std::string lines;
+  for (std::size_t n = 0; lines.size() < bytes; ++n) {
+    const std::string m = marker == "1." ? std::to_string(n + 3) + "." : marker;
+    lines += m + " " + fragments[n % fragments.size()] + " " + std::to_string(n) + "\n";
+  }
+  return lines;
+}
+
+TEST(LongBlocks, ALongListParsedInPiecesIsTheListOfAWholeParse) {
+  const std::size_t bytes = 3 * 64 * 1024;
+  const std::vector<std::string> words = {"item with *emphasis*", "`code` and a [link](u)",
+                                          "plain words"};
+  const std::vector<std::string> texts = {
+      items("-", words, bytes),
+      "# Heading\n\n" + items("*", words, bytes) + "\nAfter.\n",
+      items("1.", words, bytes),
+      // Task items among others make a task list; the rest unchecked.
+      items("-", {"[ ] to do", "[x] done", "neither"}, bytes),
+      // Lists that are not one list of one-line items: parsed whole.
+      items("-", words, bytes / 2) + items("+", words, bytes / 2),
+      "```\n" + items("-", words, bytes) + "```\n",
+      "Before\n" + items("-", words, bytes),
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const auto whole = parsedWhole(text);
+    const auto parsed = parseMarkdownTopLevel(text);
+    EXPECT_TRUE(parsed.blocks == whole);
+  }
+  // The lines of the blocks are those of the text: a growing text closes the blocks before.
+  GrowingMarkdown growing;
+  const std::string text = "Before.\n\n" + items("-", words, bytes) + "\nAfter.\n\nEnd";
+  EXPECT_TRUE(blocksOf(growing.parse(text)) == parsedWhole(text));
+  EXPECT_EQ(growing.settledLength(), text.find("After."));
+}
+
+// A table of `bytes` or more under `head` (its header and delimiter row): rows of the cells
+// given, in turn.
+std::string tableRows(const std::string& head, const std::vector<std::string>& rows,
+                      std::size_t bytes) {
+  std::string table = head;
+  for (std::size_t n = 0; table.size() < bytes; ++n)
+    table += rows[n % rows.size()] + " " + std::to_string(n) + " |\n";
+  return table;
+}
+
+TEST(LongBlocks, ALongTableParsedInPiecesIsTheTableOfAWholeParse) {
+  const std::size_t bytes = 3 * 64 * 1024;
+  const std::string head = "| Name | Kind | Note |\n|:--|:-:|--:|\n";
+  const std::vector<std::string> rows = {"| a *b* | `c` | [d](u)", "| one | two \\| three",
+                                         "| short |", "| x | y | z | extra", "|:--|--|"};
+  const std::vector<std::string> texts = {
+      tableRows(head, rows, bytes),
+      "# Heading\n\n" + tableRows(head, rows, bytes) + "\nAfter.\n",
+      // Not tables of their own, or not all rows with a pipe first: parsed whole.
+      "```\n" + tableRows(head, rows, bytes) + "```\n",
+      "Before\n" + tableRows(head, rows, bytes),
+      tableRows(head, rows, bytes) + "row without a pipe first\n",
+      tableRows("| a | b |\n| not a delimiter |\n", rows, bytes),
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    EXPECT_TRUE(parseMarkdownTopLevel(text).blocks == parsedWhole(text));
+  }
+  GrowingMarkdown growing;
+  const std::string text = "Before.\n\n" + tableRows(head, rows, bytes) + "\nAfter.\n\nEnd";
+  EXPECT_TRUE(blocksOf(growing.parse(text)) == parsedWhole(text));
+  EXPECT_EQ(growing.settledLength(), text.find("After."));
+}
+
+}  // namespace
+}  // namespace markdown

@@ -4,12 +4,10 @@
 #include <cmath>
 #include <functional>
 
+#include "foundation/Hash.h"
+
 namespace markdown {
 namespace {
-
-void feed(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
 
 // A backend needs a real size even for a description nobody validated.
 double usableSize(double points) {
@@ -25,18 +23,18 @@ double roundPoints(double value) {
 
 std::size_t FontProperties::hash() const {
   std::size_t seed = 0;
-  feed(seed, family.index());
+  foundation::hashCombine(seed, family.index());
   if (const std::string* name = family.customName())
-    feed(seed, std::hash<std::string>{}(*name));
+    foundation::hashCombine(seed, *name);
   else
-    feed(seed, static_cast<std::size_t>(family.design()));
-  feed(seed, static_cast<std::size_t>(familyVariant));
-  feed(seed, static_cast<std::size_t>(capsVariant));
-  feed(seed, static_cast<std::size_t>(digitVariant));
-  feed(seed, static_cast<std::size_t>(style));
-  feed(seed, static_cast<std::size_t>(weight));
-  feed(seed, std::hash<double>{}(size));
-  feed(seed, std::hash<double>{}(scale));
+    foundation::hashCombine(seed, static_cast<std::size_t>(family.design()));
+  foundation::hashCombine(seed, static_cast<std::size_t>(familyVariant));
+  foundation::hashCombine(seed, static_cast<std::size_t>(capsVariant));
+  foundation::hashCombine(seed, static_cast<std::size_t>(digitVariant));
+  foundation::hashCombine(seed, static_cast<std::size_t>(style));
+  foundation::hashCombine(seed, static_cast<std::size_t>(weight));
+  foundation::hashCombine(seed, size);
+  foundation::hashCombine(seed, scale);
   return seed;
 }
 

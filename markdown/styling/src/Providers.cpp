@@ -17,6 +17,15 @@ class NoInlineImages final : public InlineImageProvider {
 
 }  // namespace
 
+ui::Text CodeSyntaxHighlighter::highlightCodeRow(std::string_view row, bool,
+                                                 const std::optional<std::string>& language,
+                                                 RowState&) const {
+  return highlightCode(std::string(row), language);
+}
+
+void CodeSyntaxHighlighter::skipCodeRow(std::string_view, bool, const std::optional<std::string>&,
+                                        RowState&) const {}
+
 ui::Text PlainTextCodeSyntaxHighlighter::highlightCode(const std::string& code,
                                                        const std::optional<std::string>&) const {
   return ui::Text::verbatim(code);

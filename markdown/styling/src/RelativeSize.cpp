@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "foundation/Hash.h"
+
 namespace markdown {
 
 double RelativeSize::points(const FontProperties* relativeTo) const {
@@ -16,8 +18,8 @@ double RelativeSize::points(const std::optional<FontProperties>& relativeTo) con
 
 std::size_t RelativeSize::hash() const {
   std::size_t seed = std::hash<double>{}(value);
-  return seed ^
-         (static_cast<std::size_t>(unit) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+  foundation::hashCombine(seed, static_cast<std::size_t>(unit));
+  return seed;
 }
 
 }  // namespace markdown

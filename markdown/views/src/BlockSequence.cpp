@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "StyleFont.h"
 #include "markdown/BlockMargin.h"
 #include "markdown/BlockView.h"
 #include "markdown/EnvironmentKeys.h"
@@ -27,6 +28,8 @@ namespace {
 // anything is drawn, and the sequence is laid out again only when the margins differ.
 struct MarginTable {
   std::vector<std::optional<BlockMargin>> entries;
+  // The last reported, in a long sequence: what an element not made yet is taken to report.
+  std::optional<BlockMargin> last;
 
   const BlockMargin* find(std::size_t index) const {
     if (index >= entries.size() || !entries[index]) return nullptr;
@@ -116,17 +119,6 @@ std::optional<double> larger(std::optional<double> a, std::optional<double> b) {
   return a ? a : b;
 }
 
-ui::HAlign columnAlignment(ui::TextAlignment alignment) {
-  switch (alignment) {
-    case ui::TextAlignment::center:
-      return ui::HAlign::center;
-    case ui::TextAlignment::trailing:
-      return ui::HAlign::trailing;
-    default:
-      return ui::HAlign::leading;
-  }
-}
-
 // A document block's identity: its position and its value, hashed when the block was made.
 struct DocumentKey {
   std::int64_t index = 0;
@@ -201,17 +193,106 @@ struct std::hash<markdown::DocumentKey> {
 
 namespace markdown {
 
+// The hashes of a long sequence's elements, worked out once for its data.
+template <class Element>
+struct ElementHashes {
+  std::shared_ptr<const std::vector<Element>> data;
+  std::vector<std::size_t> hashes;
+
+  const std::vector<std::size_t>& of(const std::shared_ptr<const std::vector<Element>>& now) {
+    if (data == now) return hashes;
+    data = now;
+    hashes.clear();
+    hashes.reserve(now->size());
+    for (const Element& element : *now) {
+      Hasher hasher;
+      hashInto(hasher, element);
+      hashes.push_back(hasher.finalize());
+    }
+    return hashes;
+  }
+};
+
+// A long sequence as a lazy stack of its elements, spaced as the short one is.
+template <class Element>
+ui::AnyView LazyBlockSequence(ui::BuildContext& context,
+                              const std::shared_ptr<const std::vector<Element>>& data,
+                              const typename BlockSequenceView<Element>::Content& content,
+                              const std::shared_ptr<MarginTable>& margins,
+                              ui::StateRef<std::uint64_t> revision,
+                              const std::shared_ptr<ElementHashes<Element>>& hashes) {
+  const ui::Environment& env = context.environment();
+  const bool tight = env.get<TightSpacingEnabledKey>();
+  const auto alignment = rowAlignment(env.get<ui::MultilineTextAlignmentKey>());
+  const double fontSize = styleFontSize(env);
+  const auto elementHashes = std::make_shared<const std::vector<std::size_t>>(hashes->of(data));
+  // An element not made yet is taken to report what the last one made did.
+  auto margin = [margins](std::size_t i) -> std::optional<BlockMargin> {
+    if (const BlockMargin* m = margins->find(i)) return *m;
+    return margins->last;
+  };
+  auto spacing = [margin, tight](std::size_t i) -> std::optional<double> {
+    if (i == 0) return 0.0;
+    const auto mine = margin(i), previous = margin(i - 1);
+    return larger(
+        mine ? mine->top : std::nullopt,
+        tight ? std::optional<double>(0.0) : (previous ? previous->bottom : std::nullopt));
+  };
+  auto row = [data, content, margins, revision, spacing](std::size_t i) {
+    const auto index = static_cast<std::int64_t>(i);
+    ui::AnyView element;
+    if constexpr (std::is_same_v<Element, Block>) {
+      if (!content) element = BlockView(std::shared_ptr<const Element>(data, &(*data)[i]));
+    }
+    if (!element && content) element = content(index, (*data)[i]);
+    auto report = [margins, revision, i](const BlockMargin& reported) {
+      auto& entries = margins->entries;
+      if (entries.size() <= i) entries.resize(i + 1);
+      const bool changed = !entries[i] || !(*entries[i] == reported);
+      entries[i] = reported;
+      margins->last = reported;
+      if (changed) revision.set(revision.get() + 1);
+    };
+    return ui::AnyView(SequenceElement(std::move(element), spacing(i), std::move(report)));
+  };
+  auto id = [data](std::size_t i) {
+    return ui::Identity::of(ElementKey<Element>::make(
+        static_cast<std::int64_t>(i), std::shared_ptr<const Element>(data, &(*data)[i])));
+  };
+  ui::LazyRowHints hints;
+  hints.key = [elementHashes, spacing](std::size_t i) -> std::uint64_t {
+    Hasher hasher;
+    hasher.combine(static_cast<std::uint64_t>(i));
+    hasher.combine(static_cast<std::uint64_t>((*elementHashes)[i]));
+    const auto s = spacing(i);
+    hasher.combineByte(s ? 1 : 0);
+    if (s) hasher.combine(*s);
+    return hasher.finalize();
+  };
+  // A line each, scaled by what the elements made measured.
+  hints.estimate = [spacing, fontSize](std::size_t i, double) {
+    return 1.25 * fontSize + spacing(i).value_or(ui::kDefaultPadding);
+  };
+  hints.firstRowsByEstimate = env.get<LeadingEdgeFixedKey>() && alignment == ui::HAlign::leading;
+  return ui::LazyVStack(alignment, 0.0, data->size(), std::move(id), std::move(row),
+                        std::move(hints));
+}
+
 template <class Element>
 ui::AnyView BlockSequenceView<Element>::body(ui::BuildContext& context) const {
   const ui::Environment& env = context.environment();
   const bool tight = env.get<TightSpacingEnabledKey>();
-  const auto alignment = columnAlignment(env.get<ui::MultilineTextAlignmentKey>());
+  const auto alignment = rowAlignment(env.get<ui::MultilineTextAlignmentKey>());
   // The table is edited in place; `revision` rebuilds the sequence when spacing must change.
   const std::shared_ptr<MarginTable> margins =
       *context.state<std::shared_ptr<MarginTable>>(std::make_shared<MarginTable>());
   auto revision = context.state<std::uint64_t>(0);
+  const auto hashes = *context.state<std::shared_ptr<ElementHashes<Element>>>(
+      std::make_shared<ElementHashes<Element>>());
   const auto& data = *data_;
   if (margins->entries.size() > data.size()) margins->entries.resize(data.size());
+  if (data.size() > kLazyElements)
+    return LazyBlockSequence<Element>(context, data_, content_, margins, revision, hashes);
 
   // One element, as in most list items: no spacing to set and nothing to stack.
   if (data.size() == 1) {
@@ -285,7 +366,7 @@ class DocumentSequenceView final : public ui::View {
 ui::AnyView DocumentSequenceView::body(ui::BuildContext& context) const {
   const ui::Environment& env = context.environment();
   const bool tight = env.get<TightSpacingEnabledKey>();
-  const auto alignment = columnAlignment(env.get<ui::MultilineTextAlignmentKey>());
+  const auto alignment = rowAlignment(env.get<ui::MultilineTextAlignmentKey>());
   const std::shared_ptr<DocumentMargins> margins =
       *context.state<std::shared_ptr<DocumentMargins>>(std::make_shared<DocumentMargins>());
   auto revision = context.state<std::uint64_t>(0);
@@ -304,9 +385,7 @@ ui::AnyView DocumentSequenceView::body(ui::BuildContext& context) const {
           ? blocks->sharedPrefix(*last->blocks)
           : 0;
   *last = {blocks, revision.get(), tight};
-  const ui::AttributeContainer attributes = collectedAttributes(env.get<TextStyleKey>());
-  const FontProperties* font = attributes.get<FontPropertiesAttribute>();
-  const double fontSize = font ? font->size * font->scale : FontProperties::defaultSize;
+  const double fontSize = styleFontSize(env);
 
   // Asked as the rows are made, so they read the margins reported by then.
   auto spacing = [margins, blocks, tight](std::size_t i) -> std::optional<double> {

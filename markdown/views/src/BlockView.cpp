@@ -32,43 +32,49 @@ int clampedLevel(std::int64_t level) {
 
 }  // namespace
 
-std::string withoutFinalLineFeed(const std::string& content) {
-  if (!content.empty() && content.back() == '\n') return content.substr(0, content.size() - 1);
-  return content;
+std::size_t lengthWithoutFinalLineFeed(std::string_view content) {
+  return content.size() - (content.ends_with('\n') ? 1 : 0);
 }
 
-ui::AnyView ParagraphContent(const std::vector<Inline>& inlines) {
-  if (auto image = ImageView::make(inlines)) return *image;
-  if (auto flow = ImageFlow::make(inlines)) return *flow;
-  return InlineText(inlines);
+ui::AnyView ParagraphContent(std::shared_ptr<const std::vector<Inline>> inlines) {
+  if (auto image = ImageView::make(*inlines)) return *image;
+  if (auto flow = ImageFlow::make(*inlines)) return *flow;
+  return InlineText(std::move(inlines));
 }
 
 ui::AnyView BlockView::body(ui::BuildContext& context) const {
   const Block& b = *block_;
   const Theme& theme = context.environment().get<ThemeKey>();
   const Styler styled{theme};
+  // What a block holds is shared with it, not copied: a list may have tens of thousands of items.
+  auto shared = [this](const auto& part) {
+    return std::shared_ptr<const std::decay_t<decltype(part)>>(block_, &part);
+  };
   if (auto* q = b.as<Block::Blockquote>())
-    return styled(BlockSlot::blockquote, BlockSequence(q->blocks));
+    return styled(BlockSlot::blockquote, BlockSequence(shared(q->blocks)));
   if (auto* t = b.as<Block::TaskList>())
-    return styled(BlockSlot::list, TaskListView(t->tight, t->items));
+    return styled(BlockSlot::list, TaskListView(t->tight, shared(t->items)));
   if (auto* l = b.as<Block::BulletedList>())
-    return styled(BlockSlot::list, BulletedListView(l->tight, l->items));
+    return styled(BlockSlot::list, BulletedListView(l->tight, shared(l->items)));
   if (auto* n = b.as<Block::NumberedList>())
-    return styled(BlockSlot::list, NumberedListView(n->tight, n->start, n->items));
-  if (auto* c = b.as<Block::CodeBlock>())
-    return CodeBlock(c->info, withoutFinalLineFeed(c->content),
+    return styled(BlockSlot::list, NumberedListView(n->tight, n->start, shared(n->items)));
+  if (auto* c = b.as<Block::CodeBlock>()) {
+    return CodeBlock(c->info, shared(c->content), lengthWithoutFinalLineFeed(c->content),
                      [&](ui::AnyView code) { return styled(BlockSlot::codeBlock, code); });
+  }
   if (auto* h = b.as<Block::HTMLBlock>())
-    return styled(BlockSlot::paragraph, HTMLBlockView(withoutFinalLineFeed(h->text)));
+    return styled(BlockSlot::paragraph,
+                  HTMLBlockView(shared(h->text), lengthWithoutFinalLineFeed(h->text)));
   if (auto* p = b.as<Block::Paragraph>())
-    return styled(BlockSlot::paragraph, ParagraphContent(p->inlines));
+    return styled(BlockSlot::paragraph, ParagraphContent(std::shared_ptr<const std::vector<Inline>>(
+                                            block_, &p->inlines)));
   if (auto* h = b.as<Block::Heading>())
     return theme.heading(clampedLevel(h->level))
-        .body(BlockConfiguration{{InlineText(h->text)}})
+        .body(BlockConfiguration{{InlineText(shared(h->text))}})
         .accessibilityHeading(clampedLevel(h->level))
         .id(kebabCased(plainText(h->text)));
   if (auto* t = b.as<Block::Table>())
-    return styled(BlockSlot::table, TableView(t->columnAlignments, t->rows));
+    return styled(BlockSlot::table, TableView(t->columnAlignments, shared(t->rows)));
   return theme.thematicBreak().body();
 }
 

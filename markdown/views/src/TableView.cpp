@@ -5,9 +5,16 @@
 #include <limits>
 #include <numeric>
 
+#include "StyleFont.h"
+#include "markdown/BlockSequence.h"
+#include "markdown/EnvironmentKeys.h"
+#include "markdown/FontProperties.h"
+#include "markdown/Hasher.h"
 #include "markdown/ImageViews.h"
 #include "markdown/InlineText.h"
 #include "markdown/MarkdownEnvironment.h"
+#include "markdown/TextStyle.h"
+#include "ui/LazyVStack.h"
 #include "ui/Shapes.h"
 #include "ui/Stacks.h"
 #include "ui/State.h"
@@ -101,6 +108,120 @@ ui::AnyView WordMeasure(int row, int column, const std::vector<Inline>& inlines)
                       TableCellConfiguration{row, column, {InlineText(oneWordPerLine(inlines))}})));
 }
 
+// The first rows of a long table laid out only to be measured, like `MeasuredOnly`, telling
+// its ancestors nothing but its columns' widths, each its widest cell's.
+class MeasuredColumns final : public ui::detail::Modifier {
+ public:
+  MeasuredColumns(ui::AnyView content, std::size_t columns)
+      : Modifier(std::move(content)), columns_(columns) {}
+  std::string name() const override { return "MeasuredColumns"; }
+  std::vector<const ui::detail::Node*> paintOrder(const ui::detail::Node&) const override {
+    return {};
+  }
+  void render(const ui::detail::Node&, ui::detail::RenderContext&) const override {}
+  std::optional<ui::Rect> ownInk(const ui::detail::Node&) const override { return std::nullopt; }
+  void transformPreferences(ui::detail::Node&, ui::PreferenceValues& values) const override {
+    std::vector<double> widths(columns_, 0.0);
+    if (const auto* cells = values.find<TableCellBoundsPreference>())
+      for (const auto& [index, anchor] : *cells)
+        if (index.column >= 0 && static_cast<std::size_t>(index.column) < columns_)
+          widths[index.column] = std::max(widths[index.column], anchor.localRect().width);
+    values = ui::PreferenceValues();
+    values.set<TableColumnWidthsPreference>(std::move(widths));
+  }
+  bool showsChild(const ui::detail::Node&, const ui::detail::Node&) const override { return false; }
+
+ private:
+  std::size_t columns_;
+};
+
+const std::vector<Inline>& cellInlines(const std::vector<Block::Row>& rows, std::size_t r,
+                                       std::size_t c) {
+  static const std::vector<Inline> kEmptyCell;
+  return c < rows[r].size() ? rows[r][c] : kEmptyCell;
+}
+
+// The cells of rows [first, last) row by row, then, with `measures`, the word measures of the
+// same cells in the same order.
+std::vector<ui::AnyView> gridCells(const std::vector<Block::Row>& rows, std::size_t first,
+                                   std::size_t last, std::size_t columns, bool measures) {
+  std::vector<ui::AnyView> cells;
+  cells.reserve((measures ? 2 : 1) * (last - first) * columns);
+  for (std::size_t r = first; r < last; ++r)
+    for (std::size_t c = 0; c < columns; ++c)
+      cells.push_back(TableCell(static_cast<int>(r), static_cast<int>(c), cellInlines(rows, r, c)));
+  if (measures)
+    for (std::size_t r = first; r < last; ++r)
+      for (std::size_t c = 0; c < columns; ++c)
+        cells.push_back(
+            WordMeasure(static_cast<int>(r), static_cast<int>(c), cellInlines(rows, r, c)));
+  return cells;
+}
+
+// Rows a band of a long table holds: few enough that a band costs little, many enough that a
+// screenful takes a few bands.
+constexpr std::size_t kBandRows = 16;
+
+// The table a band of rows [first, last) is part of, in the band's own space: its rows as laid
+// out, the columns as wide as given, and a row beyond each edge that the table goes on past,
+// so that the border styles draw the lines between bands as between rows. The band draws the
+// line above its first row, the one before it none below its last.
+TableBounds bandBounds(std::size_t first, std::size_t last, const std::vector<double>& widths,
+                       const TableCellBoundsPreference::Value& anchors,
+                       const ui::GeometryProxy& proxy, double w) {
+  std::map<TableCellIndex, ui::Rect> frames;
+  for (const auto& [index, anchor] : anchors)
+    if (index.row >= static_cast<int>(first) && index.row < static_cast<int>(last))
+      frames[{index.row - static_cast<int>(first), index.column}] = proxy[anchor];
+  TableBounds t = makeTableBounds(last - first, widths.size(), frames, proxy.localFrame());
+  double x = w;
+  for (std::size_t c = 0; c < widths.size(); ++c) {
+    t.columns[c] = {x, widths[c]};
+    x += widths[c] + w;
+  }
+  return t;
+}
+
+TableBounds withRowsBeyond(TableBounds t, bool rowAbove, bool rowBelow, double w) {
+  if (t.rows.empty() || !isReported(t.rows.back())) return t;
+  const double top = t.bounds.minY(), bottom = t.rows.back().minY + t.rows.back().height;
+  if (rowAbove) {
+    t.rows.insert(t.rows.begin(), {top - 1, 1});
+    t.bounds.y = top - 1 - w;
+    t.bounds.height += 1 + w;
+  }
+  if (rowBelow) {
+    t.rows.push_back({bottom + w, 1});
+    t.bounds.height = bottom + w + 1 + w - t.bounds.y;
+  }
+  return t;
+}
+
+ui::AnyView TableBand(std::shared_ptr<const std::vector<Block::Row>> rows, std::size_t first,
+                      std::size_t last, std::vector<ui::HAlign> alignments, double w,
+                      std::optional<std::vector<double>> widths) {
+  const std::size_t columns = alignments.size();
+  const bool lastBand = last == rows->size();
+  auto layer = [first, last, lastBand, widths, w](bool border) {
+    return [first, last, lastBand, widths, w,
+            border](const TableCellBoundsPreference::Value& anchors) {
+      return ui::GeometryReader([=](const ui::GeometryProxy& proxy) -> ui::AnyView {
+        if (!widths) return ui::EmptyView();
+        const TableBounds bounds = bandBounds(first, last, *widths, anchors, proxy, w);
+        if (!border) return TableBackgroundView(bounds, static_cast<int>(first));
+        return TableBorderView(withRowsBeyond(bounds, first > 0, !lastBand, w)).clipped();
+      });
+    };
+  };
+  return ui::CustomLayout(std::make_shared<TableLayout>(last - first, alignments, w, widths),
+                          gridCells(*rows, first, last, columns, !widths))
+      .padding(ui::EdgeInsets{w, w, lastBand ? w : 0.0, w})
+      .backgroundPreferenceValue<TableCellBoundsPreference>(layer(false))
+      .overlayPreferenceValue<TableCellBoundsPreference>(layer(true))
+      .transformPreference<TableCellBoundsPreference>(
+          [](TableCellBoundsPreference::Value& cells) { cells.clear(); });
+}
+
 }  // namespace
 
 void TableCellBoundsPreference::reduce(Value& value, const Value& next) {
@@ -163,6 +284,21 @@ TableLayout::Metrics TableLayout::metrics(ui::ProposedSize proposal,
   auto cell = [&](std::size_t r, std::size_t c) -> const ui::LayoutSubview& {
     return subviews[r * columns + c];
   };
+  if (columnWidths_) {
+    m.proposedWidths = *columnWidths_;
+    m.proposedWidths.resize(columns, 0.0);
+    m.columnWidths = m.proposedWidths;
+    m.rowHeights.assign(rows, 0);
+    for (std::size_t r = 0; r < rows; ++r)
+      for (std::size_t c = 0; c < columns; ++c)
+        m.rowHeights[r] = std::max(
+            m.rowHeights[r], cell(r, c).sizeThatFits({m.proposedWidths[c], std::nullopt}).height);
+    m.size = {std::accumulate(m.columnWidths.begin(), m.columnWidths.end(), 0.0) +
+                  spacing_ * double(columns - 1),
+              std::accumulate(m.rowHeights.begin(), m.rowHeights.end(), 0.0) +
+                  spacing_ * double(rows - 1)};
+    return m;
+  }
   const bool measured = subviews.size() >= 2 * rows_ * columns && rows == rows_;
   std::vector<double> ideal(columns, 0), words(columns, 0);
   for (std::size_t r = 0; r < rows; ++r) {
@@ -244,6 +380,11 @@ void TableLayout::placeSubviews(ui::Rect bounds, ui::ProposedSize proposal,
 
 TableView::TableView(std::vector<std::optional<TextTableColumnAlignment>> columnAlignments,
                      std::vector<Block::Row> rows)
+    : TableView(std::move(columnAlignments),
+                std::make_shared<const std::vector<Block::Row>>(std::move(rows))) {}
+
+TableView::TableView(std::vector<std::optional<TextTableColumnAlignment>> columnAlignments,
+                     std::shared_ptr<const std::vector<Block::Row>> rows)
     : rows_(std::move(rows)) {
   for (const auto& a : columnAlignments) alignments_.push_back(horizontalAlignment(a));
 }
@@ -267,19 +408,9 @@ ui::AnyView TableView::body(ui::BuildContext& context) const {
   const double w =
       usableWidth(context.environment().get<TableBorderStyleKey>().strokeStyle.lineWidth);
   const std::size_t columns = alignments_.size();
-  const std::size_t rows = rows_.size();
-  std::vector<ui::AnyView> cells;
-  cells.reserve(2 * rows * columns);
-  static const std::vector<Inline> kEmptyCell;
-  auto inlines = [&](std::size_t r, std::size_t c) -> const std::vector<Inline>& {
-    return c < rows_[r].size() ? rows_[r][c] : kEmptyCell;
-  };
-  for (std::size_t r = 0; r < rows; ++r)
-    for (std::size_t c = 0; c < columns; ++c)
-      cells.push_back(TableCell(static_cast<int>(r), static_cast<int>(c), inlines(r, c)));
-  for (std::size_t r = 0; r < rows; ++r)
-    for (std::size_t c = 0; c < columns; ++c)
-      cells.push_back(WordMeasure(static_cast<int>(r), static_cast<int>(c), inlines(r, c)));
+  const std::size_t rows = rows_->size();
+  if (rows > kLazyElements) return longTable(context, w);
+  std::vector<ui::AnyView> cells = gridCells(*rows_, 0, rows, columns, true);
   auto layer = [rows, columns](bool border) {
     return [rows, columns, border](const TableCellBoundsPreference::Value& anchors) {
       return ui::GeometryReader([rows, columns, border, anchors](const ui::GeometryProxy& proxy) {
@@ -295,8 +426,52 @@ ui::AnyView TableView::body(ui::BuildContext& context) const {
       .overlayPreferenceValue<TableCellBoundsPreference>(layer(true));
 }
 
-ui::AnyView TableBackgroundView(const TableBounds& bounds) {
-  return ui::EnvironmentReader([bounds](const ui::Environment& env) {
+ui::AnyView TableView::longTable(ui::BuildContext& context, double w) const {
+  const ui::Environment& env = context.environment();
+  const std::size_t columns = alignments_.size();
+  const std::size_t rows = rows_->size();
+  auto measured = context.state<std::vector<double>>({});
+  std::optional<std::vector<double>> widths;
+  if (measured->size() == columns) widths = *measured;
+  const std::size_t sampleRows = std::min(rows, kLazyElements);
+  ui::AnyView sample =
+      ui::AnyView(std::make_shared<const MeasuredColumns>(
+                      ui::CustomLayout(std::make_shared<TableLayout>(sampleRows, alignments_, w),
+                                       gridCells(*rows_, 0, sampleRows, columns, true)),
+                      columns))
+          .frame(std::nullopt, 0.0, ui::Alignment::topLeading)
+          .clipped()
+          .accessibilityHidden();
+  const std::size_t bands = (rows + kBandRows - 1) / kBandRows;
+  auto band = [rows = rows_, alignments = alignments_, w, widths](std::size_t i) {
+    const std::size_t first = i * kBandRows;
+    return TableBand(rows, first, std::min(rows->size(), first + kBandRows), alignments, w, widths);
+  };
+  const double fontSize = styleFontSize(env);
+  ui::LazyRowHints hints;
+  hints.key = [widths](std::size_t i) -> std::uint64_t {
+    Hasher hasher;
+    hasher.combine(static_cast<std::uint64_t>(i));
+    if (widths)
+      for (double width : *widths) hasher.combine(width);
+    return hasher.finalize();
+  };
+  hints.estimate = [rows, fontSize, w](std::size_t i, double) {
+    const std::size_t held = std::min(kBandRows, rows - i * kBandRows);
+    return double(held) * (1.25 * fontSize + w) + w;
+  };
+  ui::AnyView lazy = ui::LazyVStack(
+      ui::HAlign::leading, 0.0, bands, [](std::size_t i) { return ui::Identity(i); },
+      std::move(band), std::move(hints));
+  return ui::VStack(ui::HAlign::leading, 0.0, {std::move(sample), std::move(lazy)})
+      .accessibilityRole(ui::AccessibilityRole::table)
+      .onPreferenceChange<TableColumnWidthsPreference>([measured](const std::vector<double>& now) {
+        if (!now.empty() && now != measured.get()) measured.set(now);
+      });
+}
+
+ui::AnyView TableBackgroundView(const TableBounds& bounds, int firstRow) {
+  return ui::EnvironmentReader([bounds, firstRow](const ui::Environment& env) {
     const auto& style = env.get<TableBackgroundStyleKey>();
     std::vector<ui::AnyView> fills;
     for (std::size_t r = 0; r < bounds.rows.size(); ++r) {
@@ -305,7 +480,7 @@ ui::AnyView TableBackgroundView(const TableBounds& bounds) {
         if (!isReported(bounds.columns[c])) continue;
         const ui::Rect cell = bounds.cell(r, c);
         const ui::Color fill =
-            style.background ? style.background(int(r), int(c)) : ui::Color::clear();
+            style.background ? style.background(firstRow + int(r), int(c)) : ui::Color::clear();
         fills.push_back(ui::Rectangle()
                             .fill(fill)
                             .frame(cell.width, cell.height)

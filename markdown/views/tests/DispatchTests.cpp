@@ -40,10 +40,10 @@ TEST(Dispatch, ParagraphsOfImagesTakeImageViewsOrFlows) {
 }
 
 TEST(Dispatch, CodeAndHTMLBlocksLoseOneFinalLineFeed) {
-  EXPECT_EQ(withoutFinalLineFeed("a\n"), "a");
-  EXPECT_EQ(withoutFinalLineFeed("a\n\n"), "a\n");
-  EXPECT_EQ(withoutFinalLineFeed("a"), "a");
-  EXPECT_EQ(withoutFinalLineFeed(""), "");
+  EXPECT_EQ(lengthWithoutFinalLineFeed("a\n"), 1u);
+  EXPECT_EQ(lengthWithoutFinalLineFeed("a\n\n"), 2u);
+  EXPECT_EQ(lengthWithoutFinalLineFeed("a"), 1u);
+  EXPECT_EQ(lengthWithoutFinalLineFeed(""), 0u);
 }
 
 TEST(Dispatch, EachBlockKindUsesItsThemeSlot) {

@@ -3,6 +3,7 @@
 #include "MarkdownTestSupport.h"
 #include "markdown/EnvironmentKeys.h"
 #include "markdown/ListViews.h"
+#include "ui/ScrollView.h"
 
 namespace markdown {
 namespace {
@@ -66,7 +67,8 @@ TEST(Lists, NumbersAndLevelsSaturateInsteadOfOverflowing) {
 }
 
 TEST(Lists, AnEmptyListShowsNothing) {
-  testing::Rendered r(ui::AnyView(NumberedListView(true, 1, {})).accessibilityIdentifier("list"));
+  testing::Rendered r(ui::AnyView(NumberedListView(true, 1, std::vector<ListItem>{}))
+                          .accessibilityIdentifier("list"));
   EXPECT_EQ(r.frame("list").size(), ui::Size{});
 }
 
@@ -99,6 +101,30 @@ TEST(Lists, TaskItemsUseTheTaskMarkerAndTheListItemStyle) {
   ASSERT_GE(done->size(), 2u);
   EXPECT_EQ(std::vector<bool>(done->begin(), done->begin() + 2), (std::vector<bool>{true, false}));
   EXPECT_TRUE(r.host.frameOf("slot:listItem"));
+}
+
+}  // namespace
+}  // namespace markdown
+
+namespace markdown {
+namespace {
+
+TEST(Lists, ALongListMakesItsItemsNearWhatShowsInAColumnAsWideAsItsLastNumber) {
+  std::string text;
+  for (int i = 1; i <= 1000; ++i) text += std::to_string(i) + ". item\n";
+  auto seen = std::make_shared<Markers>();
+  ui::ViewHost host(ui::ScrollView(markdownNumberedListMarker(Markdown(std::string_view(text)),
+                                                              recordingMarker(seen))
+                                       .accessibilityIdentifier("list")),
+                    std::make_shared<ui::FakeTextMeasurer>());
+  host.setProposal(ui::ProposedSize::of({400, 300}));
+  host.update();
+  EXPECT_LT(host.nodeCount(), 1500u) << "not a thousand items";
+  EXPECT_FALSE(host.frameOf("m900").has_value());
+  // "1." stands right-aligned under the widest number, "1000.", which is not made.
+  const auto one = host.frameOf("m1"), list = host.frameOf("list");
+  ASSERT_TRUE(one && list);
+  EXPECT_NEAR(one->x - list->x, 3 * 7.8, 1e-9);
 }
 
 }  // namespace

@@ -141,6 +141,8 @@ bool X11KeyEventPoster::ok() const {
 bool X11KeyEventPoster::post(const KeyEvent& event) {
   std::lock_guard lock(mutex_);
   if (!ok()) return false;
+  if (event.flags & ~(kEventFlagMaskShift | kEventFlagMaskControl | kEventFlagMaskAlternate))
+    return false;
   auto keysym = keysymFor(event.keyCode);
   if (!keysym) return false;
   auto keycode = display_->keycodeFor(*keysym);
@@ -164,10 +166,9 @@ bool X11KeyEventPoster::post(const KeyEvent& event) {
     int index;
     Keysym keysym;
   };
-  const Wanted wanted[] = {
-      {kEventFlagMaskCommand | kEventFlagMaskControl, kControlIndex, kControlL},
-      {kEventFlagMaskShift, kShiftIndex, kShiftL},
-      {kEventFlagMaskAlternate, kMod1Index, kAltL}};
+  const Wanted wanted[] = {{kEventFlagMaskControl, kControlIndex, kControlL},
+                           {kEventFlagMaskShift, kShiftIndex, kShiftL},
+                           {kEventFlagMaskAlternate, kMod1Index, kAltL}};
   unsigned wantedMask = 0;
   for (const auto& w : wanted)
     if (event.flags & w.flags) wantedMask |= 1u << w.index;

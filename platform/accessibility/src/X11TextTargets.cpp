@@ -357,7 +357,7 @@ WriteOutcome X11WindowTarget::paste(std::string_view answer) {
   // Some applications fetch what a new owner offers as soon as it takes the clipboard: only a
   // fetch after the keystroke is the paste's.
   std::size_t seen = state.clipboard.requests().size();
-  if (!state.keys.postKeyStroke(kVirtualKeyV, kEventFlagMaskCommand)) {
+  if (!state.keys.postKeyStroke(kVirtualKeyV, kEventFlagMaskControl)) {
     putBack();
     return WriteOutcome::refused;
   }

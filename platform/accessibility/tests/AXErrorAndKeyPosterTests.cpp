@@ -26,15 +26,15 @@ TEST(FakeKeyEventPoster, RecordsStrokesAndLetsTheTestAct) {
   FakeKeyEventPoster keys;
   int copies = 0;
   keys.setOnPost([&](const KeyEvent& e) {
-    if (e.keyCode == kVirtualKeyC && e.keyDown && e.flags == kEventFlagMaskCommand) ++copies;
+    if (e.keyCode == kVirtualKeyC && e.keyDown && e.flags == kEventFlagMaskControl) ++copies;
   });
-  EXPECT_TRUE(keys.postKeyStroke(kVirtualKeyC, kEventFlagMaskCommand));
-  EXPECT_EQ(keys.posted(), (std::vector<KeyEvent>{{kVirtualKeyC, true, kEventFlagMaskCommand},
-                                                  {kVirtualKeyC, false, kEventFlagMaskCommand}}));
+  EXPECT_TRUE(keys.postKeyStroke(kVirtualKeyC, kEventFlagMaskControl));
+  EXPECT_EQ(keys.posted(), (std::vector<KeyEvent>{{kVirtualKeyC, true, kEventFlagMaskControl},
+                                                  {kVirtualKeyC, false, kEventFlagMaskControl}}));
   EXPECT_EQ(copies, 1);
 
   keys.setFails(true);
-  EXPECT_FALSE(keys.postKeyStroke(kVirtualKeyV, kEventFlagMaskCommand));
+  EXPECT_FALSE(keys.postKeyStroke(kVirtualKeyV, kEventFlagMaskControl));
   EXPECT_EQ(keys.posted().size(), 2u);
 }
 

@@ -65,7 +65,7 @@ TEST(X11KeyEventPoster, TypesCopyAsControlCIntoTheFocusedWindow) {
 
   X11KeyEventPoster keys;
   ASSERT_TRUE(keys.ok());
-  ASSERT_TRUE(keys.postKeyStroke(kVirtualKeyC, kEventFlagMaskCommand));
+  ASSERT_TRUE(keys.postKeyStroke(kVirtualKeyC, kEventFlagMaskControl));
   auto events = testx11::keyEvents(app, window, 4);
   ASSERT_EQ(events.size(), 4u);
   EXPECT_TRUE(events[0].press && events[0].key == control);
@@ -76,6 +76,8 @@ TEST(X11KeyEventPoster, TypesCopyAsControlCIntoTheFocusedWindow) {
   EXPECT_FALSE(app.keyIsDown(control));
 
   EXPECT_FALSE(keys.post({127, true, 0}));  // no such key
+  // Super: no shortcut of an application, typed by nothing here.
+  EXPECT_FALSE(keys.postKeyStroke(kVirtualKeyC, appkit::ModifierFlags::command));
 }
 
 TEST(X11KeyEventPoster, WithoutLatinKeysCopyAndPasteUseTheKeysLabelledCAndV) {
@@ -97,7 +99,7 @@ TEST(X11KeyEventPoster, WithoutLatinKeysCopyAndPasteUseTheKeysLabelledCAndV) {
   X11KeyEventPoster keys(display.name());
   ASSERT_TRUE(keys.ok());
   for (auto [virtualKey, expected] : {std::pair{kVirtualKeyC, c}, std::pair{kVirtualKeyV, v}}) {
-    ASSERT_TRUE(keys.postKeyStroke(virtualKey, kEventFlagMaskCommand));
+    ASSERT_TRUE(keys.postKeyStroke(virtualKey, kEventFlagMaskControl));
     auto events = testx11::keyEvents(app, window, 4);
     ASSERT_EQ(events.size(), 4u);
     EXPECT_TRUE(events[1].press && events[1].key == expected);
@@ -118,7 +120,7 @@ TEST(X11KeyEventPoster, HeldModifiersDoNotReachTheShortcut) {
   xcb_test_fake_input(app.get(), XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   app.sync();
   X11KeyEventPoster keys({}, 100ms);
-  ASSERT_TRUE(keys.postKeyStroke(kVirtualKeyV, kEventFlagMaskCommand));
+  ASSERT_TRUE(keys.postKeyStroke(kVirtualKeyV, kEventFlagMaskControl));
   auto events = testx11::keyEvents(app, window, 7);
   ASSERT_EQ(events.size(), 7u);
   EXPECT_TRUE(events[0].press && events[0].key == shift);
@@ -145,7 +147,7 @@ TEST(X11KeyEventPoster, PasteWaitsForTheUsersControlAndPressesItsOwn) {
   xcb_test_fake_input(app.get(), XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   app.sync();
   X11KeyEventPoster keys;
-  std::thread paste([&] { EXPECT_TRUE(keys.postKeyStroke(kVirtualKeyV, kEventFlagMaskCommand)); });
+  std::thread paste([&] { EXPECT_TRUE(keys.postKeyStroke(kVirtualKeyV, kEventFlagMaskControl)); });
   std::this_thread::sleep_for(150ms);
   xcb_test_fake_input(app.get(), XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   app.sync();

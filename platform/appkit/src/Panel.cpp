@@ -391,10 +391,11 @@ void Panel::saveFrame(const std::string& name) {
 
 bool Panel::setFrameUsingName(const std::string& name, const foundation::UserDefaults& defaults) {
   auto saved = savedFrame(defaults, name);
-  if (!saved) return false;
+  const std::vector<ui::Rect> visible = screens();
+  if (!saved || !framesOverlap(*saved, visible)) return false;
   const QSize minimum = impl_->widget->minimumSize();
   setFrame(
-      clampFrameToScreens(*saved, screens(), {double(minimum.width()), double(minimum.height())}));
+      clampFrameToScreens(*saved, visible, {double(minimum.width()), double(minimum.height())}));
   return true;
 }
 

@@ -35,6 +35,11 @@ std::optional<ui::Rect> decodeFrame(const nlohmann::json& value) {
   return frame;
 }
 
+bool framesOverlap(const ui::Rect& frame, const std::vector<ui::Rect>& screens) {
+  return std::any_of(screens.begin(), screens.end(),
+                     [&](const ui::Rect& screen) { return overlapArea(frame, screen) > 0; });
+}
+
 ui::Rect clampFrameToScreens(ui::Rect frame, const std::vector<ui::Rect>& screens,
                              ui::Size minimum) {
   if (screens.empty()) return frame;

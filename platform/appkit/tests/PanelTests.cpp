@@ -299,13 +299,20 @@ TEST(Panel, FrameIsSavedAndRestoredWithinTheScreens) {
   EXPECT_TRUE(pumpUntil([&] { return panel->frame() == saved; }));
   panel->close();
 
-  // A frame saved on a screen that is gone comes back onto this one.
-  defaults.set("savedFrame", {{"x", 5000}, {"y", -3000}, {"width", 500}, {"height", 200}});
+  // A frame partly off the screen comes back onto it whole.
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  defaults.set(
+      "savedFrame",
+      {{"x", screen.right() - 100}, {"y", screen.top() - 50}, {"width", 500}, {"height", 200}});
   ASSERT_TRUE(panel->setFrameUsingName("savedFrame", defaults));
   const ui::Rect restored = panel->frame();
-  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_EQ(restored.size(), (ui::Size{500, 200}));
   EXPECT_TRUE(screen.contains(QRect(int(restored.x), int(restored.y), 500, 200)));
+
+  // One saved on a screen that is gone is forgotten: the panel stays where it was put.
+  defaults.set("savedFrame", {{"x", 5000}, {"y", -3000}, {"width", 500}, {"height", 200}});
+  EXPECT_FALSE(panel->setFrameUsingName("savedFrame", defaults));
+  EXPECT_EQ(panel->frame(), restored);
 }
 
 // The window manager holds the keyboard while it moves or resizes the panel: the panel stays key

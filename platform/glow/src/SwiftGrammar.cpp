@@ -101,18 +101,21 @@ class Emitter {
 
 // A string literal being read, or an interpolation `\( … )` inside one. The stack of these is
 // the only nesting state, so depth costs memory, never recursion.
-struct Frame {
-  bool isString = true;
-  bool multiline = false;
-  std::size_t hashes = 0;  // raw string delimiter #…#
-  std::size_t parens = 0;  // open parentheses inside an interpolation
-};
+using Frame = SwiftGrammar::State::Frame;
 
 class Scanner {
  public:
   Scanner(std::string_view code, PieceSink& sink) : code_(code), out_(code, sink) {}
+  Scanner(std::string_view code, PieceSink& sink, SwiftGrammar::State state)
+      : code_(code),
+        out_(code, sink),
+        frames_(std::move(state.frames)),
+        lastEnd_(state.pieceEndsHere ? 0 : SIZE_MAX),
+        endsExpression_(state.endsExpression),
+        commentDepth_(state.commentDepth) {}
 
   void run() {
+    if (commentDepth_ > 0) commentFrom(0, commentDepth_);
     while (pos_ < code_.size()) {
       if (!frames_.empty() && frames_.back().isString) {
         stringBody();
@@ -121,6 +124,27 @@ class Scanner {
       }
     }
     out_.finish();
+  }
+
+  // Where the scan stands at the end, with a line break after the code when `lineBreakFollows`.
+  SwiftGrammar::State state(bool lineBreakFollows) && {
+    SwiftGrammar::State state{std::move(frames_), commentDepth_, endsExpression_,
+                              lastEnd_ == code_.size()};
+    if (!lineBreakFollows || state.commentDepth > 0) return state;
+    state.pieceEndsHere = false;
+    auto& frames = state.frames;
+    if (!frames.empty() && frames.back().isString) {
+      // A one-line string ends with its line; a multiline one goes on.
+      if (frames.back().multiline) return state;
+      frames.pop_back();
+      state.endsExpression = true;
+    }
+    // The line break is whitespace then: interpolations of one-line strings end with it.
+    while (frames.size() >= 2 && !frames.back().isString && !frames[frames.size() - 2].multiline) {
+      frames.resize(frames.size() - 2);
+      state.endsExpression = false;
+    }
+    return state;
   }
 
  private:
@@ -205,9 +229,10 @@ class Scanner {
     pos_ = end;
   }
 
-  void blockComment(std::size_t start) {
-    std::size_t depth = 1;
-    std::size_t i = start + 2;
+  void blockComment(std::size_t start) { commentFrom(start + 2, 1); }
+
+  // Inside a block comment `depth` deep from `i`, to its end or the code's.
+  void commentFrom(std::size_t i, std::size_t depth) {
     while (i < code_.size() && depth > 0) {
       if (code_[i] == '/' && has(i + 1, '*')) {
         ++depth;
@@ -221,6 +246,7 @@ class Scanner {
     }
     out_.emit(i, PieceKind::token, TokenType::comment);
     pos_ = i;
+    commentDepth_ = depth;
   }
 
   // `"`, `"""`, or either after `hashes` number signs for a raw string.
@@ -386,12 +412,20 @@ class Scanner {
   std::vector<Frame> frames_;
   std::size_t lastEnd_ = 0;  // end of the last piece that was not whitespace or comment
   bool endsExpression_ = false;
+  std::size_t commentDepth_ = 0;  // inside a block comment at the code's end
 };
 
 }  // namespace
 
 void SwiftGrammar::tokenize(std::string_view code, PieceSink& sink) const {
   Scanner(code, sink).run();
+}
+
+void SwiftGrammar::tokenize(std::string_view code, PieceSink& sink, State& state,
+                            bool lineBreakFollows) const {
+  Scanner scanner(code, sink, std::move(state));
+  scanner.run();
+  state = std::move(scanner).state(lineBreakFollows);
 }
 
 }  // namespace glow

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -226,6 +227,38 @@ TEST(SwiftGrammar, PiecesAreExactlyTheInput) {
       if (valid) {
         ASSERT_FALSE(isContinuation(pieces[p].text[0])) << "case " << i;
       }
+    }
+  }
+}
+
+// The kind of every byte of the pieces.
+std::vector<std::string> kindsByByte(const std::vector<Piece>& pieces) {
+  std::vector<std::string> kinds;
+  for (const Piece& piece : pieces) kinds.insert(kinds.end(), piece.text.size(), piece.kind);
+  return kinds;
+}
+
+TEST(SwiftGrammar, LinesScannedOneAfterAnotherReadAsTheWhole) {
+  std::mt19937 random(20261213);
+  for (int i = 0; i < 4000; ++i) {
+    const std::string code = randomCode(random, i % 2 == 0);
+    const auto whole = kindsByByte(tokenize(code));
+    // Each line alone, from the state the line above left, its line break left out.
+    std::vector<std::string> byLines(code.size(), "line break");
+    SwiftGrammar::State state;
+    for (std::size_t begin = 0; begin <= code.size();) {
+      const std::size_t end = std::min(code.find('\n', begin), code.size());
+      testing::RecordingSink sink;
+      SwiftGrammar().tokenize(std::string_view(code).substr(begin, end - begin), sink, state,
+                              end < code.size());
+      const auto kinds = kindsByByte(sink.pieces);
+      ASSERT_EQ(kinds.size(), end - begin) << "case " << i;
+      std::copy(kinds.begin(), kinds.end(), byLines.begin() + std::ptrdiff_t(begin));
+      begin = end + 1;
+    }
+    for (std::size_t b = 0; b < code.size(); ++b) {
+      if (code[b] == '\n') continue;
+      ASSERT_EQ(byLines[b], whole[b]) << "case " << i << " byte " << b;
     }
   }
 }

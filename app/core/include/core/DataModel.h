@@ -17,8 +17,8 @@
 #include "core/ChatCompletionsService.h"
 #include "core/ChatRecords.h"
 #include "core/DocumentsFiles.h"
-#include "core/FloatingViewPanel.h"
 #include "core/GrowingText.h"
+#include "core/PinnablePanel.h"
 #include "core/PromptModel.h"
 #include "core/PromptPieces.h"
 #include "core/SavedChatList.h"
@@ -86,7 +86,7 @@ class DataModel : public foundation::ObservableObject,
   Published<std::string> selectedValue{this, ""};
   Published<std::string> responseValue{this, ""};
   Published<std::string> command{this, ""};
-  Published<std::shared_ptr<core::FloatingViewPanel>> FloatingViewPanel{this, nullptr};
+  Published<std::shared_ptr<core::PinnablePanel>> FloatingViewPanel{this, nullptr};
   Published<std::shared_ptr<PromptModel>> PromptM;
   Published<std::shared_ptr<eventstream::EventSource>> eventSource{this, nullptr};
   Published<bool> openHistory{this, false};
@@ -114,12 +114,12 @@ class DataModel : public foundation::ObservableObject,
   Published<bool> didFocus{this, true};
 
   // The preset list (indices into PromptM's prompts, ascending) and its selection.
-  virtual void selectNext();
-  virtual void selectPrevious();
-  virtual void searchPrompts(std::string_view text);
-  virtual void filterContextPrompts();
-  virtual void filterNonContextPrompts();
-  virtual void resetSelection();
+  void selectNext();
+  void selectPrevious();
+  void searchPrompts(std::string_view text);
+  void filterContextPrompts();
+  void filterNonContextPrompts();
+  void resetSelection();
   // The filter of the current kind (`isContext`), then a reset.
   void refreshPromptList();
 
@@ -163,9 +163,7 @@ class DataModel : public foundation::ObservableObject,
   // Where an accepted answer goes: the text the last capture found focused in the window in
   // front (which remembers what was selected there), never whatever has the focus later. None
   // while a capture runs or when it found nothing to write to.
-  const std::shared_ptr<accessibility::TextTarget>& captureTarget() const {
-    return captureTarget_;
-  }
+  const std::shared_ptr<accessibility::TextTarget>& captureTarget() const { return captureTarget_; }
 
   // Asks the service for a title of the conversation and saves it under that title. A
   // conversation without an answer is not saved.

@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/JSONWriter.h"
@@ -118,6 +121,79 @@ class JSONObjectWriter {
  private:
   Json object_ = Json::object();
 };
+
+// One key of a record's JSON object and the member that holds it. A member of optional type is
+// an optional key: left out when absent, absent when missing or null; any other is required.
+// A field that is not `written` is read only (an id that lives in memory).
+template <class Record, class Member>
+struct JSONField {
+  const char* key;
+  Member Record::*member;
+  bool written = true;
+};
+
+template <class Record, class Member>
+constexpr JSONField<Record, Member> jsonField(const char* key, Member Record::*member) {
+  return {key, member, true};
+}
+template <class Record, class Member>
+constexpr JSONField<Record, Member> jsonReadOnlyField(const char* key, Member Record::*member) {
+  return {key, member, false};
+}
+
+namespace detail {
+template <class T>
+struct OptionalValue {
+  using type = void;
+};
+template <class T>
+struct OptionalValue<std::optional<T>> {
+  using type = T;
+};
+}  // namespace detail
+
+// A record as the JSON object its table of fields describes, keys in the table's order.
+template <class Record, class... Fields>
+Json encodeFields(const Record& value, const std::tuple<Fields...>& fields) {
+  JSONObjectWriter object;
+  std::apply(
+      [&](const auto&... field) {
+        auto write = [&](const auto& f) {
+          if (!f.written) return;
+          using Member = std::remove_cvref_t<decltype(value.*(f.member))>;
+          if constexpr (std::is_void_v<typename detail::OptionalValue<Member>::type>)
+            object.required(f.key, value.*(f.member));
+          else
+            object.optional(f.key, value.*(f.member));
+        };
+        (write(field), ...);
+      },
+      fields);
+  return object.take();
+}
+
+// The record the JSON object holds, its fields read in the table's order (so that the first
+// field in error is the one reported); members outside the table keep their defaults.
+template <class Record, class... Fields>
+Record decodeFields(const Json& json, const std::string& path,
+                    const std::tuple<Fields...>& fields) {
+  const JSONObjectReader object(json, path);
+  Record value{};
+  std::apply(
+      [&](const auto&... field) {
+        auto read = [&](const auto& f) {
+          using Member = std::remove_cvref_t<decltype(value.*(f.member))>;
+          using Inner = typename detail::OptionalValue<Member>::type;
+          if constexpr (std::is_void_v<Inner>)
+            value.*(f.member) = object.template required<Member>(f.key);
+          else
+            value.*(f.member) = object.template optional<Inner>(f.key);
+        };
+        (read(field), ...);
+      },
+      fields);
+  return value;
+}
 
 // Parses strict UTF-8 JSON; throws DecodingError.
 Json parseJSON(std::string_view bytes);

@@ -5,7 +5,6 @@
 #include "core/DataModel.h"
 #include "panel/FloatingViewController.h"
 #include "panel/FloatingViewPanel.h"
-#include "panel/PanelWindow.h"
 
 namespace panel {
 
@@ -13,7 +12,7 @@ namespace panel {
 // content inside it. Made once at launch, hidden until the hot key shows it.
 class FloatingPanel {
  public:
-  FloatingPanel(std::shared_ptr<core::DataModel> model, std::shared_ptr<PanelWindow> window,
+  FloatingPanel(std::shared_ptr<core::DataModel> model, std::shared_ptr<appkit::PanelWindow> window,
                 FloatingViewOptions options);
   ~FloatingPanel();
 
@@ -34,9 +33,9 @@ class FloatingPanel {
 
 // Makes the panel in `window` and stores it in the model (`FloatingViewPanel`).
 std::unique_ptr<FloatingPanel> createFloatingPanel(std::shared_ptr<core::DataModel> model,
-                                                   std::shared_ptr<PanelWindow> window,
+                                                   std::shared_ptr<appkit::PanelWindow> window,
                                                    FloatingViewOptions options = {});
-// The same in the desktop's floating window (needs the application object).
+// The same in the desktop's floating window, an appkit::Panel (needs the application object).
 std::unique_ptr<FloatingPanel> createFloatingPanel(std::shared_ptr<core::DataModel> model,
                                                    FloatingViewOptions options = {});
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "appkit/PanelWindow.h"
 #include "core/DataModel.h"
-#include "core/FloatingViewPanel.h"
-#include "panel/PanelWindow.h"
+#include "core/PinnablePanel.h"
 
 namespace panel {
 
@@ -21,14 +21,15 @@ inline constexpr double kPanelRequestedHeight = 90;
 
 // The one floating window of the assistant: shown and hidden by the hot key, closed when it
 // loses activation unless pinned. Closing hides it; the content survives. Main thread only.
-class FloatingViewPanel : public core::FloatingViewPanel {
+class FloatingViewPanel : public core::PinnablePanel {
  public:
-  explicit FloatingViewPanel(std::shared_ptr<PanelWindow> window);
+  explicit FloatingViewPanel(std::shared_ptr<appkit::PanelWindow> window);
   ~FloatingViewPanel() override;
 
   bool isOpen() const override { return isOpen_; }
   bool isOntop() const override { return isOntop_; }
-  void setOnTop(bool onTop) { isOntop_ = onTop; }
+  // The window's copy of the model's isOnTopBinding, told of each of its changes.
+  void setIsOntop(bool isOntop) { isOntop_ = isOntop; }
 
   // Unless pinned: saves the frame as "savedFrame", clears isOpen and hides.
   void resignMainWindow() override;
@@ -38,13 +39,13 @@ class FloatingViewPanel : public core::FloatingViewPanel {
   // the X server time of the hot key.
   void toggle(core::DataModel& model, std::uint32_t userTime = 0);
 
-  PanelWindow& window() const { return *window_; }
+  appkit::PanelWindow& window() const { return *window_; }
 
  private:
   void hide();
   void lostActivation();
 
-  std::shared_ptr<PanelWindow> window_;
+  std::shared_ptr<appkit::PanelWindow> window_;
   bool isOpen_ = false;
   bool isOntop_ = false;
   // Set while this object itself hides or resigns: what that causes is no loss of activation.

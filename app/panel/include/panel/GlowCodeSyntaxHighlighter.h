@@ -17,6 +17,13 @@ class GlowCodeSyntaxHighlighter final : public markdown::CodeSyntaxHighlighter {
 
   ui::Text highlightCode(const std::string& code,
                          const std::optional<std::string>& language) const override;
+  // Rows go on from the grammar's state where the row above ended (a comment or string that
+  // spans rows keeps its colour).
+  ui::Text highlightCodeRow(std::string_view row, bool lineBreakFollows,
+                            const std::optional<std::string>& language,
+                            RowState& state) const override;
+  void skipCodeRow(std::string_view row, bool lineBreakFollows,
+                   const std::optional<std::string>& language, RowState& state) const override;
 
   glow::SyntaxHighlighter<TextOutputFormat> syntaxHighlighter;
 };

@@ -8,23 +8,19 @@
 #include <vector>
 
 #include "core/GrowingText.h"
+#include "ui/TextRowCuts.h"
 
 namespace panel {
 
-// A plain text cut into rows of lines, so that a long message is laid out and drawn a screenful
-// at a time. A row ends after a line with text that a line with text follows, once it holds
-// kLinesPerRow lines or kBytesPerRow bytes: no empty line stands at a row's edge, so rows laid
-// out one under the other look like the whole text. The line break between two rows belongs
-// to neither.
+// A plain text cut into rows of lines (ui::cutTextRows: at most kLinesPerRow lines and about
+// kBytesPerRow bytes each, a long line cut within), so that a long message is laid out and
+// drawn a screenful at a time.
 class TextRows {
  public:
   static constexpr std::size_t kLinesPerRow = 32;
   static constexpr std::size_t kBytesPerRow = 4096;
 
-  struct Row {
-    std::size_t begin = 0, end = 0;  // bytes of the text
-    std::size_t lines = 0;
-  };
+  using Row = ui::TextRow;
   // What the rows of one text are: the text and its rows, shared and never changed.
   struct Cut {
     core::GrowingText text;

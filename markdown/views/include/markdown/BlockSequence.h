@@ -15,6 +15,10 @@ namespace markdown {
 // larger of the upper one's bottom and the lower one's top (only the lower one's top inside a
 // tight list), the platform's default padding when neither reports one, nothing above the
 // first. Each element is identified by its position together with its value.
+// Sequences of more elements than this (a list of thousands of items) make, lay out and draw
+// them only while they show in the scroll view around, or are near doing so.
+inline constexpr std::size_t kLazyElements = 128;
+
 template <class Element>
 class BlockSequenceView final : public ui::View {
  public:

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "markdown/Block.h"
@@ -24,10 +26,13 @@ class BlockView final : public ui::EquatableView<BlockView> {
   std::shared_ptr<const Block> block_;
 };
 
-// The content of a code or HTML block without its one final line feed.
-std::string withoutFinalLineFeed(const std::string& content);
+// The length of a code or HTML block's content without its one final line feed.
+std::size_t lengthWithoutFinalLineFeed(std::string_view content);
 
 // A paragraph's view: one image, a flow of images and breaks, or running text.
-ui::AnyView ParagraphContent(const std::vector<Inline>& inlines);
+ui::AnyView ParagraphContent(std::shared_ptr<const std::vector<Inline>> inlines);
+inline ui::AnyView ParagraphContent(std::vector<Inline> inlines) {
+  return ParagraphContent(std::make_shared<const std::vector<Inline>>(std::move(inlines)));
+}
 
 }  // namespace markdown

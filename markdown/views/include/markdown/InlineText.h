@@ -3,6 +3,7 @@
 #include <foundation/URL.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,15 +47,20 @@ std::vector<Inline::Image> inlineImagesToLoad(const std::vector<Inline>& inlines
 
 // Running text: paragraphs, headings, table cells. Loads its top-level images through the
 // environment's inline image provider and shows them all at once when every one has loaded;
-// one failure shows none.
+// one failure shows none. A long text is shown in rows cut at spaces, made and laid out only near
+// what shows, and selected as one text.
 class InlineText final : public ui::View {
  public:
-  explicit InlineText(std::vector<Inline> inlines) : inlines_(std::move(inlines)) {}
+  explicit InlineText(std::vector<Inline> inlines)
+      : inlines_(std::make_shared<const std::vector<Inline>>(std::move(inlines))) {}
+  // Shared with what holds them (a document's block): a paragraph may be megabytes long.
+  explicit InlineText(std::shared_ptr<const std::vector<Inline>> inlines)
+      : inlines_(std::move(inlines)) {}
   ui::AnyView body(ui::BuildContext& context) const override;
-  const std::vector<Inline>& inlines() const { return inlines_; }
+  const std::vector<Inline>& inlines() const { return *inlines_; }
 
  private:
-  std::vector<Inline> inlines_;
+  std::shared_ptr<const std::vector<Inline>> inlines_;
 };
 
 }  // namespace markdown

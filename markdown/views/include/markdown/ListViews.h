@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,43 +22,55 @@ struct ColumnWidthPreference {
 // The level below a list: one more than `level`, saturated.
 int nextListLevel(int level);
 
+// The lists hold their items shared with what holds them (a document's block): a list may have
+// tens of thousands.
+template <class Item>
+using SharedItems = std::shared_ptr<const std::vector<Item>>;
+
 class BulletedListView final : public ui::View {
  public:
   BulletedListView(bool tight, std::vector<ListItem> items)
+      : BulletedListView(tight, std::make_shared<const std::vector<ListItem>>(std::move(items))) {}
+  BulletedListView(bool tight, SharedItems<ListItem> items)
       : tight_(tight), items_(std::move(items)) {}
   ui::AnyView body(ui::BuildContext& context) const override;
 
  private:
   bool tight_;
-  std::vector<ListItem> items_;
+  SharedItems<ListItem> items_;
 };
 
 // Numbers in a column as wide as the widest marker below the list, right-aligned.
 class NumberedListView final : public ui::View {
  public:
   NumberedListView(bool tight, std::int64_t start, std::vector<ListItem> items)
+      : NumberedListView(tight, start,
+                         std::make_shared<const std::vector<ListItem>>(std::move(items))) {}
+  NumberedListView(bool tight, std::int64_t start, SharedItems<ListItem> items)
       : tight_(tight), start_(start), items_(std::move(items)) {}
   ui::AnyView body(ui::BuildContext& context) const override;
 
  private:
   bool tight_;
   std::int64_t start_;
-  std::vector<ListItem> items_;
+  SharedItems<ListItem> items_;
 };
 
 class TaskListView final : public ui::View {
  public:
   TaskListView(bool tight, std::vector<TaskListItem> items)
+      : TaskListView(tight, std::make_shared<const std::vector<TaskListItem>>(std::move(items))) {}
+  TaskListView(bool tight, SharedItems<TaskListItem> items)
       : tight_(tight), items_(std::move(items)) {}
   ui::AnyView body(ui::BuildContext& context) const override;
 
  private:
   bool tight_;
-  std::vector<TaskListItem> items_;
+  SharedItems<TaskListItem> items_;
 };
 
 // The items of a bulleted or numbered list, numbered from `start`.
-ui::AnyView ListItemSequence(std::vector<ListItem> items, std::int64_t start,
+ui::AnyView ListItemSequence(SharedItems<ListItem> items, std::int64_t start,
                              BlockStyle<ListMarkerConfiguration> markerStyle,
                              std::optional<double> markerWidth);
 

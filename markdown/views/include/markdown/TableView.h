@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -44,10 +45,18 @@ bool isReported(const TableBounds::Column& column);
 // alignment and are centred in their row. Subviews are the cells row by row, then, in the same
 // order, one measure per cell whose ideal width is the cell's longest word (without them a
 // cell's narrowest answer stands in).
+//
+// Given `columnWidths`, the columns are that wide whatever the cells, the subviews are the cells
+// alone, and each is proposed its column's width: the rows of a long table laid out apart line
+// up with the rows the widths were measured from.
 class TableLayout final : public ui::Layout {
  public:
-  TableLayout(std::size_t rows, std::vector<ui::HAlign> alignments, double spacing)
-      : rows_(rows), alignments_(std::move(alignments)), spacing_(spacing) {}
+  TableLayout(std::size_t rows, std::vector<ui::HAlign> alignments, double spacing,
+              std::optional<std::vector<double>> columnWidths = std::nullopt)
+      : rows_(rows),
+        alignments_(std::move(alignments)),
+        spacing_(spacing),
+        columnWidths_(std::move(columnWidths)) {}
   ui::Size sizeThatFits(ui::ProposedSize proposal,
                         const ui::LayoutSubviews& subviews) const override;
   void placeSubviews(ui::Rect bounds, ui::ProposedSize proposal,
@@ -63,26 +72,43 @@ class TableLayout final : public ui::Layout {
   std::size_t rows_;
   std::vector<ui::HAlign> alignments_;
   double spacing_;
+  std::optional<std::vector<double>> columnWidths_;
+};
+
+// The widths of a long table's columns, as its first rows, laid out out of sight, made them.
+struct TableColumnWidthsPreference {
+  using Value = std::vector<double>;
+  static Value defaultValue() { return {}; }
+  static void reduce(Value& value, const Value& next) {
+    if (!next.empty()) value = next;
+  }
 };
 
 ui::HAlign horizontalAlignment(const std::optional<TextTableColumnAlignment>& alignment);
 
 // A table: the cells in a grid spaced and padded by the border width, cell backgrounds behind
 // and border lines in front, both from the environment's table styles. Rows with missing cells
-// show them empty; extra cells are ignored.
+// show them empty; extra cells are ignored. A table of more than `kLazyElements` rows is made
+// in bands of rows near what shows, its columns as wide as its first rows make them.
 class TableView final : public ui::View {
  public:
   TableView(std::vector<std::optional<TextTableColumnAlignment>> columnAlignments,
             std::vector<Block::Row> rows);
+  // The rows shared with the block that holds them: a table may have tens of thousands.
+  TableView(std::vector<std::optional<TextTableColumnAlignment>> columnAlignments,
+            std::shared_ptr<const std::vector<Block::Row>> rows);
   ui::AnyView body(ui::BuildContext& context) const override;
 
  private:
+  ui::AnyView longTable(ui::BuildContext& context, double borderWidth) const;
+
   std::vector<ui::HAlign> alignments_;
-  std::vector<Block::Row> rows_;
+  std::shared_ptr<const std::vector<Block::Row>> rows_;
 };
 
 ui::AnyView TableCell(int row, int column, const std::vector<Inline>& inlines);
-ui::AnyView TableBackgroundView(const TableBounds& bounds);
+// `firstRow` is the table's row that the bounds' first row is, for the row's style.
+ui::AnyView TableBackgroundView(const TableBounds& bounds, int firstRow = 0);
 ui::AnyView TableBorderView(const TableBounds& bounds);
 
 }  // namespace markdown

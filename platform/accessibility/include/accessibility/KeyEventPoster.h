@@ -10,11 +10,12 @@ namespace accessibility {
 inline constexpr std::uint16_t kVirtualKeyC = 8;
 inline constexpr std::uint16_t kVirtualKeyV = 9;
 
-// Modifier flags of a key event: the bits of input events' modifier flags.
+// Modifier flags of a key event: the bits of input events' modifier flags. The shortcuts that
+// applications take (copy, paste) are typed with Control; Super, which the flags call command
+// as hot keys do, is typed by nothing here.
 inline constexpr std::uint64_t kEventFlagMaskShift = appkit::ModifierFlags::shift;
 inline constexpr std::uint64_t kEventFlagMaskControl = appkit::ModifierFlags::control;
 inline constexpr std::uint64_t kEventFlagMaskAlternate = appkit::ModifierFlags::option;
-inline constexpr std::uint64_t kEventFlagMaskCommand = appkit::ModifierFlags::command;
 
 struct KeyEvent {
   std::uint16_t keyCode = 0;
@@ -29,7 +30,7 @@ class KeyEventPoster {
  public:
   virtual ~KeyEventPoster() = default;
 
-  // False when the event could not be made or posted.
+  // False when the event could not be made or posted, or asks for a modifier not named above.
   virtual bool post(const KeyEvent& event) = 0;
 
   // Key down, then key up, both with `flags`.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "appkit/PanelWindow.h"
 #include "ui/Geometry.h"
 #include "ui/View.h"
 
@@ -22,23 +23,23 @@ namespace appkit {
 // runs, opaque with a rounded window shape where none does. It is dragged by its background and
 // resized by grips along its edges. Closing hides it; the object and its content live on.
 // Needs an Application. Main thread only.
-class Panel {
+class Panel final : public PanelWindow {
  public:
   static constexpr double cornerRadius = 10;
 
   // The content rectangle's size is the panel's first size; its origin is where it first opens
   // unless center() or a saved frame moves it.
   explicit Panel(ui::Rect contentRect);
-  ~Panel();
+  ~Panel() override;
   Panel(const Panel&) = delete;
   Panel& operator=(const Panel&) = delete;
 
-  void setTitle(const std::string& title);  // not shown; the window's name for the desktop
+  void setTitle(const std::string& title) override;  // not shown; the window's name
   std::string title() const;
   // What a screen reader calls it (the title when none is given).
-  void setAccessibleName(const std::string& name);
-  void setContent(ui::AnyView content);
-  void setMinimumSize(ui::Size size);
+  void setAccessibleName(const std::string& name) override;
+  void setContent(ui::AnyView content) override;
+  void setMinimumSize(ui::Size size) override;
 
   // Builds, while nothing waits for it, what the first show would otherwise build: the native
   // window, the content's layout and controls, the fonts and glyphs it draws (it is painted
@@ -49,14 +50,14 @@ class Panel {
   // then makeKey().
   void show(std::uint32_t userTime = 0);
   // Shows the panel in front on the current desktop.
-  void orderFront();
+  void orderFront() override;
   // Gives the shown panel the keyboard. `userTime` is the X server time of the input that asked
   // for it (the hot key's), so that the window manager's focus-stealing prevention lets it
   // through; 0 when unknown.
-  void makeKey(std::uint32_t userTime = 0);
+  void makeKey(std::uint32_t userTime = 0) override;
   // Hides it. Never reports a lost activation.
-  void close();
-  bool isVisible() const;
+  void close() override;
+  bool isVisible() const override;
   // Whether the panel has the keyboard.
   bool isKey() const;
 
@@ -64,22 +65,23 @@ class Panel {
   // became active: another application's, or another window of ours, but not one of the
   // panel's own popups. Not called for the panel's own close(). The handler may close the
   // panel; a loss reported while the handler runs is dropped.
-  void setLostActivationHandler(std::function<void()> handler);
+  void setLostActivationHandler(std::function<void()> handler) override;
 
   // Screen pixels, outer frame.
-  ui::Rect frame() const;
-  void setFrame(ui::Rect frame);
+  ui::Rect frame() const override;
+  void setFrame(ui::Rect frame) override;
   // Centres the panel on the screen the pointer is on.
-  void center();
+  void center() override;
   // The work areas of the screens, the one the pointer is on first.
   static std::vector<ui::Rect> screens();
   // Keeps the current frame in the defaults under `name`.
   void saveFrame(const std::string& name, foundation::UserDefaults& defaults);
-  void saveFrame(const std::string& name);
+  void saveFrame(const std::string& name) override;
   // Moves the panel to the frame saved under `name`, clamped to the visible screens; false (and
-  // nothing moves) when there is none.
+  // nothing moves) when there is none, or it lies off every screen (left on a monitor that is
+  // gone: the panel opens where it was put instead).
   bool setFrameUsingName(const std::string& name, const foundation::UserDefaults& defaults);
-  bool setFrameUsingName(const std::string& name);
+  bool setFrameUsingName(const std::string& name) override;
 
   // The X11 window; 0 while it has none or without X11.
   std::uint32_t windowId() const;

@@ -27,6 +27,9 @@ std::optional<ui::Rect> decodeFrame(const nlohmann::json& value);
 ui::Rect clampFrameToScreens(ui::Rect frame, const std::vector<ui::Rect>& screens,
                              ui::Size minimum = {});
 
+// Whether `frame` shows on one of `screens` (any overlap of positive area).
+bool framesOverlap(const ui::Rect& frame, const std::vector<ui::Rect>& screens);
+
 // Where a window first opens: `size` reduced to the work area `area` where larger, centred in it.
 ui::Rect centredFrame(ui::Size size, const ui::Rect& area);
 // A window's size, or its minimum size, reduced to what the work area holds.

@@ -29,6 +29,23 @@ class SyntaxHighlighter {
     return std::move(builder).build();
   }
 
+  // A stretch of longer code, from where `state` stands; leaves `state` past it, and past the
+  // line break after it when `lineBreakFollows`. Only for grammars that scan in stretches.
+  template <class State>
+  typename Format::Output highlight(std::string_view code, State& state,
+                                    bool lineBreakFollows) const {
+    auto builder = format_.makeBuilder();
+    Forward<decltype(builder)> sink(builder);
+    grammar_.tokenize(code, sink, state, lineBreakFollows);
+    return std::move(builder).build();
+  }
+  // Moves `state` past a stretch without building its output.
+  template <class State>
+  void skip(std::string_view code, State& state, bool lineBreakFollows) const {
+    Discard sink;
+    grammar_.tokenize(code, sink, state, lineBreakFollows);
+  }
+
   const Format& format() const { return format_; }
 
  private:
@@ -44,6 +61,13 @@ class SyntaxHighlighter {
 
    private:
     Builder& builder_;
+  };
+
+  class Discard final : public PieceSink {
+   public:
+    void addToken(std::string_view, TokenType) override {}
+    void addPlainText(std::string_view) override {}
+    void addWhitespace(std::string_view) override {}
   };
 
   Format format_;

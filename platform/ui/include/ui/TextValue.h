@@ -57,6 +57,9 @@ class Text {
   const std::vector<Segment>& segments() const { return segments_; }
   std::vector<Run> runs() const;
   std::string plainText() const;
+  // Bytes [begin, end) of plainText(), with their attributes; an image is kept when its
+  // placeholder lies wholly inside.
+  Text substring(std::size_t begin, std::size_t end) const;
   bool empty() const { return segments_.empty(); }
 
   bool operator==(const Text&) const = default;

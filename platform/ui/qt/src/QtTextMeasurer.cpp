@@ -7,20 +7,17 @@
 #include <string>
 #include <variant>
 
+#include "ui/Hash.h"
 #include "ui/qt/QtFonts.h"
 
 namespace ui::qt {
 namespace {
 
-std::size_t hashCombine(std::size_t seed, std::size_t v) {
-  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
 std::size_t fontHash(const ResolvedFont& f) {
   std::size_t h = std::hash<std::string>{}(f.family);
-  h = hashCombine(h, std::hash<double>{}(f.size));
-  h = hashCombine(h, std::size_t(f.design) * 131 + std::size_t(f.weight) * 7 + f.italic * 3 +
-                         f.lowercaseSmallCaps * 5 + f.uppercaseSmallCaps * 11);
+  hashCombine(h, f.size);
+  hashCombine(h, std::size_t(f.design) * 131 + std::size_t(f.weight) * 7 + f.italic * 3 +
+                     f.lowercaseSmallCaps * 5 + f.uppercaseSmallCaps * 11);
   return h;
 }
 
@@ -159,11 +156,11 @@ struct QtTextMeasurer::Impl {
   static std::size_t keyHash(const Text& text, const TextLayoutDefaults& d,
                              std::optional<double> width) {
     std::size_t h = std::hash<std::string>{}(text.plainText());
-    h = hashCombine(h, text.segments().size());
-    h = hashCombine(h, std::hash<Font>{}(d.font));
-    h = hashCombine(h, std::hash<double>{}(d.lineSpacing));
-    h = hashCombine(h, std::size_t(d.alignment) * 3 + std::size_t(d.imageScale));
-    h = hashCombine(h, width ? std::hash<double>{}(*width) : 17);
+    hashCombine(h, text.segments().size());
+    hashCombine(h, d.font);
+    hashCombine(h, d.lineSpacing);
+    hashCombine(h, std::size_t(d.alignment) * 3 + std::size_t(d.imageScale));
+    hashCombine(h, width ? std::hash<double>{}(*width) : std::size_t{17});
     return h;
   }
 };

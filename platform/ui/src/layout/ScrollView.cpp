@@ -214,23 +214,35 @@ class ScrollViewReaderView final : public Primitive {
 
 }  // namespace
 
-void shiftViewport(Node& watcher, double dy) {
+namespace {
+
+// The scroll view that moves `watcher` up and down: the nearest that scrolls vertically (rows in a
+// box that scrolls sideways, as a code block's, go by with the view around it), else the nearest.
+Node* verticalScrollerOf(Node& watcher) {
+  Node* nearest = nullptr;
   for (Node* p = watcher.parent(); p; p = p->parent()) {
-    if (!dynamic_cast<const ScrollViewView*>(p->primitive())) continue;
-    p->local<ScrollViewView::Scroll>().offset.y += dy;
-    return;
+    const auto* view = dynamic_cast<const ScrollViewView*>(p->primitive());
+    if (!view) continue;
+    if (view->vertical()) return p;
+    if (!nearest) nearest = p;
   }
+  return nearest;
+}
+
+}  // namespace
+
+void shiftViewport(Node& watcher, double dy) {
+  if (Node* scroller = verticalScrollerOf(watcher))
+    scroller->local<ScrollViewView::Scroll>().offset.y += dy;
 }
 
 void watchViewport(Node& watcher) {
-  for (Node* p = watcher.parent(); p; p = p->parent()) {
-    if (!dynamic_cast<const ScrollViewView*>(p->primitive())) continue;
-    auto& watchers = p->local<ScrollViewView::Scroll>().watchers;
-    for (const auto& w : watchers)
-      if (w.lock() == watcher.handle()) return;
-    watchers.push_back(watcher.handle());
-    return;
-  }
+  Node* scroller = verticalScrollerOf(watcher);
+  if (!scroller) return;
+  auto& watchers = scroller->local<ScrollViewView::Scroll>().watchers;
+  for (const auto& w : watchers)
+    if (w.lock() == watcher.handle()) return;
+  watchers.push_back(watcher.handle());
 }
 
 namespace {

@@ -6,11 +6,11 @@
 // How a lazy stack learns what the scroll view around it shows.
 namespace ui::detail {
 
-// `watcher` is told (viewportChanged) whenever the nearest scroll view above it scrolls or
-// changes its size. Registering again changes nothing.
+// `watcher` is told (viewportChanged) whenever the nearest scroll view above it that scrolls
+// vertically (else the nearest) scrolls or changes its size. Registering again changes nothing.
 void watchViewport(Node& watcher);
 void viewportChanged(Node& watcher);
-// Moves the view of the nearest scroll view above `watcher` down by `dy` (up when negative), as
+// Moves the view of that scroll view down by `dy` (up when negative), as
 // the content at its top moved: called while that content is laid out, before the scroll view
 // keeps its offset within the content.
 void shiftViewport(Node& watcher, double dy);

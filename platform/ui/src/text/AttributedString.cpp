@@ -123,9 +123,12 @@ AttributedString AttributedString::substring(std::size_t begin, std::size_t end)
   AttributedString result;
   if (begin >= end) return result;
   result.text_ = text_.substr(begin, end - begin);
-  for (const Run& run : runs_) {
-    const std::size_t b = std::max(run.begin, begin), e = std::min(run.end, end);
-    if (b < e) result.runs_.push_back(Run{b - begin, e - begin, run.attributes});
+  // The runs are in order: a row of a long text looks only at its own.
+  auto run = std::upper_bound(runs_.begin(), runs_.end(), begin,
+                              [](std::size_t offset, const Run& r) { return offset < r.end; });
+  for (; run != runs_.end() && run->begin < end; ++run) {
+    const std::size_t b = std::max(run->begin, begin), e = std::min(run->end, end);
+    if (b < e) result.runs_.push_back(Run{b - begin, e - begin, run->attributes});
   }
   return result;
 }

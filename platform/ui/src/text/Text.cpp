@@ -1,5 +1,6 @@
 #include "ui/TextValue.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -115,6 +116,25 @@ std::vector<Text::Run> Text::runs() const {
     }
   }
   return runs;
+}
+
+Text Text::substring(std::size_t begin, std::size_t end) const {
+  Text result;
+  std::size_t offset = 0;
+  for (const Segment& segment : segments_) {
+    if (offset >= end) break;
+    if (const auto* string = std::get_if<AttributedString>(&segment)) {
+      const std::size_t size = string->size();
+      if (offset + size > begin)
+        result.append(string->substring(std::max(begin, offset) - offset,
+                                        std::min(end, offset + size) - offset));
+      offset += size;
+    } else {
+      if (offset >= begin && offset + kImagePlaceholder.size() <= end) result.append(segment);
+      offset += kImagePlaceholder.size();
+    }
+  }
+  return result;
 }
 
 std::string Text::plainText() const {

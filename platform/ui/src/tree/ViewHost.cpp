@@ -12,6 +12,7 @@
 #include "layout/Viewport.h"
 #include "tree/Markers.h"
 #include "ui/SystemEnvironment.h"
+#include "ui/TextSelectionGroup.h"
 #include "ui/node/Modifier.h"
 
 namespace ui {
@@ -114,6 +115,8 @@ struct ViewHost::Impl final : HostServices {
   bool watcherTookOver = false;
   std::vector<std::weak_ptr<NodeHandle>> hovered;
   std::weak_ptr<NodeHandle> selectionOwner;
+  // Or the group whose rows hold the selection: it outlives the rows that come and go.
+  std::weak_ptr<TextSelectionGroup> selectionGroup;
   std::optional<Identity> focused;
   // The node that holds `focused`, kept so that a key does not walk the whole tree to find it.
   std::weak_ptr<NodeHandle> focusedHandle;
@@ -176,9 +179,20 @@ struct ViewHost::Impl final : HostServices {
     if (announcementHandler) announcementHandler(message);
   }
   void selectionStarted(Node& node) override {
+    clearGroupSelection();
     Node* before = alive(selectionOwner);
     if (before && before != &node) before->primitive()->clearSelection(*before);
     selectionOwner = node.handle();
+  }
+  void selectionStarted(const std::shared_ptr<TextSelectionGroup>& group) override {
+    if (Node* before = alive(selectionOwner)) before->primitive()->clearSelection(*before);
+    selectionOwner.reset();
+    if (selectionGroup.lock() != group) clearGroupSelection();
+    selectionGroup = group;
+  }
+  void clearGroupSelection() {
+    if (auto group = std::exchange(selectionGroup, {}).lock(); group && group->clear())
+      setNeedsFrame();
   }
 
   Environment environment() const {
@@ -624,6 +638,7 @@ bool ViewHost::pointerPressed(const PointerEvent& event) {
     owner->primitive()->clearSelection(*owner);
     d.selectionOwner.reset();
   }
+  d.clearGroupSelection();
   d.pressed = target ? target->handle() : std::weak_ptr<NodeHandle>{};
   Node* watcher =
       hitTest(*d.root, p, [](const Node& n) { return n.primitive()->watchesPointer(n); });
@@ -794,8 +809,10 @@ void ViewHost::setCopyHandler(std::function<void(const std::string&)> handler) {
 }
 
 std::optional<std::string> ViewHost::selectedText() const {
-  Node* owner = impl_->alive(impl_->selectionOwner);
-  return owner ? owner->primitive()->selectedText(*owner) : std::nullopt;
+  if (Node* owner = impl_->alive(impl_->selectionOwner))
+    return owner->primitive()->selectedText(*owner);
+  if (auto group = impl_->selectionGroup.lock()) return group->selectedText();
+  return std::nullopt;
 }
 
 ViewHost::Stats ViewHost::stats() const {

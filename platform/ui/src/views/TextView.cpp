@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "ui/FakeTextMeasurer.h"
 #include "ui/SystemEnvironment.h"
+#include "ui/TextSelectionGroup.h"
 #include "ui/TextValue.h"
 #include "ui/node/Primitive.h"
 
@@ -47,6 +49,9 @@ struct TextLayouts {
 class TextView final : public Primitive {
  public:
   explicit TextView(Text text) : text_(std::move(text)) {}
+  // Its runs point into its text.
+  TextView(const TextView&) = delete;
+  TextView& operator=(const TextView&) = delete;
   std::string name() const override { return "Text"; }
   std::string describe(const Node&) const override {
     std::string s = text_.plainText();
@@ -312,35 +317,112 @@ class TextView final : public Primitive {
   void pointer(Node& node, PointerPhase phase, const PointerEvent& event,
                bool inside) const override {
     if (selectable(node)) {
-      auto& sel = node.local<TextLayouts>().selection;
       if (phase == PointerPhase::pressed) {
-        node.host().selectionStarted(node);
-        const std::size_t at = offsetAt(node, event.location);
-        if (event.clickCount >= 3) {
-          sel = {0, flat().plain.size(), true};
-        } else if (event.clickCount == 2) {
-          const auto [b, e] = wordAt(at);
-          sel = {b, e, true};
-        } else {
-          sel = {at, at, false};
-        }
+        press(node, event);
         node.host().setNeedsFrame();
         return;
       }
       if (phase == PointerPhase::moved) {
-        const std::size_t at = offsetAt(node, event.location);
-        if (at != sel.focus) {
-          sel.focus = at;
-          sel.dragged = true;
-          node.host().setNeedsFrame();
-        }
+        drag(node, event.location);
         return;
       }
-      if (phase == PointerPhase::released && sel.dragged) return;  // a drag opens no link
+      if (phase == PointerPhase::released && selectionIn(node).dragged) return;  // no link
     }
     if (phase != PointerPhase::released || !inside) return;
     if (const auto run = linkAt(node, event.location))
       node.environment().get<OpenURLKey>()(*flat().runs[*run].attributes.link);
+  }
+
+  // A press starts a selection: a caret, a word (double click) or everything (triple click).
+  void press(Node& node, const PointerEvent& event) const {
+    const std::size_t size = flat().plain.size();
+    const std::size_t at = offsetAt(node, event.location);
+    Selection sel{at, at, false};
+    if (event.clickCount == 2) {
+      const auto [b, e] = wordAt(at);
+      sel = {b, e, true};
+    }
+    const auto& group = node.environment().get<TextSelectionGroupKey>();
+    if (!group) {
+      if (event.clickCount >= 3) sel = {0, size, true};
+      node.host().selectionStarted(node);
+      node.local<TextLayouts>().selection = sel;
+      return;
+    }
+    node.host().selectionStarted(group);
+    const std::size_t offset = node.environment().get<TextSelectionOffsetKey>();
+    if (event.clickCount >= 3)
+      group->select({0, group->length(), true});
+    else
+      group->select({offset + sel.anchor, offset + sel.focus, sel.dragged});
+  }
+
+  void drag(Node& node, Point location) const {
+    const auto& group = node.environment().get<TextSelectionGroupKey>();
+    if (!group) {
+      auto& sel = node.local<TextLayouts>().selection;
+      const std::size_t at = offsetAt(node, location);
+      if (at == sel.focus) return;
+      sel.focus = at;
+      sel.dragged = true;
+      node.host().setNeedsFrame();
+      return;
+    }
+    const std::size_t at = groupOffsetAt(node, location);
+    const auto& sel = group->selection();
+    if (at == sel.focus) return;
+    group->select({sel.anchor, at, true});
+    node.host().setNeedsFrame();
+  }
+
+  // Where a point (in this row's coordinates) falls in the group's text: in this row, or in the
+  // row of the group laid out nearest to it.
+  std::size_t groupOffsetAt(Node& node, Point local) const {
+    const auto& group = node.environment().get<TextSelectionGroupKey>();
+    const std::size_t offset = node.environment().get<TextSelectionOffsetKey>();
+    if (local.y >= 0 && local.y < node.size().height) return offset + offsetAt(node, local);
+    // The rows are the texts of the group below the outermost node inside it.
+    Node* root = &node;
+    while (root->parent() && root->parent()->environment().get<TextSelectionGroupKey>() == group)
+      root = root->parent();
+    const Point origin = windowOrigin(node);
+    const Point point{origin.x + local.x, origin.y + local.y};
+    Node* nearest = &node;
+    double nearestDistance = std::numeric_limits<double>::infinity();
+    Point nearestOrigin = origin;
+    std::vector<Node*> pending{root};
+    while (!pending.empty()) {
+      Node* n = pending.back();
+      pending.pop_back();
+      for (const auto& child : n->children()) pending.push_back(child.get());
+      const auto* text = dynamic_cast<const TextView*>(n->primitive());
+      if (!text || !text->placed(*n) || n->environment().get<TextSelectionGroupKey>() != group)
+        continue;
+      const Point o = windowOrigin(*n);
+      const double top = o.y, bottom = o.y + n->size().height;
+      const double distance = point.y < top       ? top - point.y
+                              : point.y >= bottom ? point.y - bottom
+                                                  : 0;
+      if (distance < nearestDistance) {
+        nearestDistance = distance;
+        nearest = n;
+        nearestOrigin = o;
+      }
+    }
+    const auto* text = static_cast<const TextView*>(nearest->primitive());
+    return nearest->environment().get<TextSelectionOffsetKey>() +
+           text->offsetAt(*nearest, {point.x - nearestOrigin.x, point.y - nearestOrigin.y});
+  }
+
+  // A node's origin in the window, with the scrolling of the views around it.
+  static Point windowOrigin(const Node& node) {
+    Point p{node.frame().x, node.frame().y};
+    for (const Node* a = node.parent(); a; a = a->parent()) {
+      const Point t = a->primitive() ? a->primitive()->childTranslation(*a) : Point{};
+      p.x += a->frame().x + t.x;
+      p.y += a->frame().y + t.y;
+    }
+    return p;
   }
 
   // A text reads as its characters, without the stand-ins of inline images.
@@ -386,34 +468,43 @@ class TextView final : public Primitive {
     return links;
   }
 
-  static const Selection* selectionOf(const Node& node) {
+  // The selection in this text's own offsets: its own, or the part of its group's in it.
+  Selection selectionIn(const Node& node) const {
+    if (const auto& group = node.environment().get<TextSelectionGroupKey>()) {
+      const std::size_t offset = node.environment().get<TextSelectionOffsetKey>();
+      const std::size_t end = offset + flat().plain.size();
+      const auto& whole = group->selection();
+      auto local = [&](std::size_t o) { return std::clamp(o, offset, end) - offset; };
+      return {local(whole.anchor), local(whole.focus), whole.dragged};
+    }
     auto* cache = node.localIfAny<TextLayouts>();
-    return cache ? &cache->selection : nullptr;
+    return cache ? cache->selection : Selection{};
   }
   std::optional<std::string> selectedText(const Node& node) const override {
-    const Selection* sel = selectionOf(node);
-    if (!sel || sel->begin() == sel->end()) return std::nullopt;
+    const Selection sel = selectionIn(node);
+    if (sel.begin() == sel.end()) return std::nullopt;
     const std::string& plain = flat().plain;
-    const std::size_t b = std::min(sel->begin(), plain.size());
-    std::string out = plain.substr(b, std::min(sel->end(), plain.size()) - b);
+    const std::size_t b = std::min(sel.begin(), plain.size());
+    std::string out = plain.substr(b, std::min(sel.end(), plain.size()) - b);
     // Inline images stand for nothing in copied text.
     for (std::size_t i; (i = out.find(Text::kImagePlaceholder)) != std::string::npos;)
       out.erase(i, Text::kImagePlaceholder.size());
     return out;
   }
   void clearSelection(Node& node) const override {
-    if (const Selection* sel = selectionOf(node); sel && sel->begin() != sel->end()) {
+    auto* cache = node.localIfAny<TextLayouts>();
+    if (cache && cache->selection.begin() != cache->selection.end()) {
       node.local<TextLayouts>().selection = {};
       node.host().setNeedsFrame();
     }
   }
   void renderSelection(const Node& node, RenderContext& context, const TextLayout& layout,
                        const Rect& box) const {
-    const Selection* sel = selectionOf(node);
-    if (!sel || sel->begin() == sel->end()) return;
+    const Selection sel = selectionIn(node);
+    if (sel.begin() == sel.end()) return;
     const Rgba color = Color::accent().opacity(0.35).resolve(context.scheme);
     for (const auto& f : layout.fragments) {
-      const std::size_t b = std::max(f.begin, sel->begin()), e = std::min(f.end, sel->end());
+      const std::size_t b = std::max(f.begin, sel.begin()), e = std::min(f.end, sel.end());
       if (b >= e) continue;
       const double x0 = xOf(node, f, b), x1 = xOf(node, f, e);
       const auto& line = layout.lines[f.line];
@@ -424,14 +515,36 @@ class TextView final : public Primitive {
   }
 
  private:
+  // A run of the text as Text::runs() gives it, its attributes and image left where the text
+  // keeps them: a long text has thousands of runs, and a container of attributes is large.
+  struct Run {
+    std::size_t begin = 0, end = 0;
+    const AttributeContainer& attributes;
+    const Image* image = nullptr;
+  };
   // The runs and characters, worked out once: every frame draws every text again.
   struct Flattened {
-    std::vector<Text::Run> runs;
+    std::vector<Run> runs;
     std::string plain;
   };
   const Flattened& flat() const {
-    if (!flat_)
-      flat_ = std::make_shared<const Flattened>(Flattened{text_.runs(), text_.plainText()});
+    if (flat_) return *flat_;
+    auto made = std::make_shared<Flattened>();
+    std::size_t offset = 0;
+    for (const auto& segment : text_.segments()) {
+      if (const auto* string = std::get_if<AttributedString>(&segment)) {
+        for (const auto& run : string->runs())
+          made->runs.push_back({offset + run.begin, offset + run.end, run.attributes});
+        offset += string->size();
+      } else {
+        const auto& image = std::get<Text::InlineImage>(segment);
+        made->runs.push_back(
+            {offset, offset + Text::kImagePlaceholder.size(), image.attributes, &image.image});
+        offset += Text::kImagePlaceholder.size();
+      }
+    }
+    made->plain = text_.plainText();
+    flat_ = std::move(made);
     return *flat_;
   }
 

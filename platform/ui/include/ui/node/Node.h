@@ -21,6 +21,7 @@ namespace ui {
 class ViewHost;
 class WidgetFactory;
 class DisplayList;
+class TextSelectionGroup;
 namespace detail {
 
 class Node;
@@ -217,6 +218,8 @@ struct HostServices {
   virtual Node* focusedNode() { return nullptr; }
   // A node began a text selection; any other selection is cleared.
   virtual void selectionStarted(Node&) {}
+  // A selection in the rows of a group began; any other selection is cleared.
+  virtual void selectionStarted(const std::shared_ptr<TextSelectionGroup>&) {}
   // Accessibility: a row became the selected one (`appeared`: it was made selected), the
   // focused node moved the keyboard among its parts, a message for a screen reader to say.
   virtual void accessibilitySelected(Node&, bool /*appeared*/) {}

@@ -27,6 +27,38 @@ enum class PointerPhase { pressed, moved, released, cancelled };
 
 // A view the layer lays out and draws itself. Primitives never have a body; they describe
 // their children, lay them out, take part in preferences and draw.
+//
+// The contract, in the order of one frame. The window's backend asks for a frame when the host
+// says it needs one (ViewHost's needs-update handler: a state, binding or observed property
+// written, a proposal changed, a node marked dirty) and runs ViewHost::update(), then render():
+//  1. Build. update() rebuilds the nodes that are dirty or whose description or environment
+//     differ (Node::update compares with View::equals), from the root down, skipping clean
+//     subtrees whole. A primitive's node calls childEnvironment(), then children() (the specs
+//     are matched to the old children by identity and kind: a match keeps its node and state),
+//     then didUpdate(). A composite view's node calls body() instead.
+//  2. Measure. The host lays the root out at its proposal; a node measured at a proposal it
+//     answered before (and nothing below changed) gives its cached size without asking.
+//     Otherwise Node::measure calls sizeThatFits(), which measures children with
+//     Node::measure only; ignoresProposedHeight() lets one size serve every height.
+//  3. Place. Node::layout calls placeChildren() with the size measured; it calls layout() and
+//     setOrigin() on each child it shows. Frames are relative to the parent. guide() is asked
+//     of laid-out nodes only (stacks aligning text baselines).
+//  4. Preferences. collectPreferences() runs bottom-up after layout: transformPreferences()
+//     edits the subtree's values, preferencesCollected() reads them. Content that reads them
+//     may rebuild a child during layout (rebuildChild); a build or preference change that
+//     leaves nodes dirty repeats steps 1–4 within the same update(), a bounded number of times.
+//  5. Settle. Focus bindings and scroll requests are applied, then appeared() runs once for each
+//     node new in this frame; what it writes goes into the next frame. disappeared() runs when a
+//     node that appeared leaves the tree (its children first), in whichever step removes it.
+//  6. Draw. render() is called by ViewHost::render on the laid-out tree, back to front in
+//     paintOrder(), with childTranslation() and childClip() applied to the children; ownInk()
+//     bounds what the node itself draws, and what lies wholly outside the visible area is
+//     left out. Drawing never changes the tree.
+//  7. Hit-test and input, between frames. Events come from the backend through ViewHost:
+//     the tree is searched front to back (paintOrder() reversed, clips respected) for the
+//     frontmost node that takes the event (takesPointer(), takesScroll(), takesHover(),
+//     focusId()); keys go to the focused node and then its ancestors (key()). Handlers may
+//     write state; that asks for the next frame, never for a layout in place.
 class Primitive : public View {
  public:
   AnyView body(BuildContext&) const final { return {}; }

@@ -2,10 +2,11 @@
 
 namespace core {
 
-// The floating panel window, as the model sees it.
-class FloatingViewPanel {
+// The floating panel window, as the model sees it (the model's `FloatingViewPanel`): it can be
+// pinned, and it closes itself unless it is.
+class PinnablePanel {
  public:
-  virtual ~FloatingViewPanel() = default;
+  virtual ~PinnablePanel() = default;
 
   // Pinned: the panel stays open when it stops being the main window.
   virtual bool isOntop() const = 0;

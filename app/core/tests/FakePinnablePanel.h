@@ -1,25 +1,28 @@
 #pragma once
 
-#include "core/FloatingViewPanel.h"
+#include "core/PinnablePanel.h"
 
 namespace core {
 
 // A panel that only remembers what was asked of it.
-class FakeFloatingViewPanel : public FloatingViewPanel {
+class FakePinnablePanel : public PinnablePanel {
  public:
-  bool isOntop() const override { return ontop; }
+  bool isOntop() const override { return isOntop_; }
+  void setIsOntop(bool isOntop) { isOntop_ = isOntop; }
   bool isOpen() const override { return open; }
   void resignMainWindow() override {
     ++resignCalls;
-    if (ontop) return;
+    if (isOntop_) return;
     ++savedFrames;
     open = false;
   }
 
-  bool ontop = false;
   bool open = true;
   int resignCalls = 0;
   int savedFrames = 0;
+
+ private:
+  bool isOntop_ = false;
 };
 
 }  // namespace core

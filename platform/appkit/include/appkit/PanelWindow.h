@@ -3,26 +3,26 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "ui/Geometry.h"
 #include "ui/View.h"
 
-namespace panel {
+namespace appkit {
 
 // What the floating panel needs of its window: a frameless, always-on-top utility window that
-// is hidden, never destroyed, when closed. Frames are in desktop coordinates. Main thread only.
+// is hidden, never destroyed, when closed. Frames are in desktop coordinates. Panel is the real
+// one; tests give the floating panel a fake. Main thread only.
 class PanelWindow {
  public:
   virtual ~PanelWindow() = default;
 
   virtual void setTitle(const std::string& title) = 0;
-  // What a screen reader calls the window; the title where this does nothing.
-  virtual void setAccessibleName(const std::string&) {}
+  // What a screen reader calls the window.
+  virtual void setAccessibleName(const std::string& name) = 0;
   virtual void setContent(ui::AnyView content) = 0;
   virtual void setMinimumSize(ui::Size size) = 0;
   virtual ui::Rect frame() const = 0;
-  virtual void setFrame(const ui::Rect& frame) = 0;
+  virtual void setFrame(ui::Rect frame) = 0;
   // Centres the window on the current screen.
   virtual void center() = 0;
   // Keeps the frame in the settings under `name`.
@@ -42,7 +42,4 @@ class PanelWindow {
   virtual void setLostActivationHandler(std::function<void()> handler) = 0;
 };
 
-// Whether `frame` shows on one of `screens` (any overlap of positive area).
-bool framesOverlap(const ui::Rect& frame, const std::vector<ui::Rect>& screens);
-
-}  // namespace panel
+}  // namespace appkit
