@@ -107,15 +107,11 @@ ui::AnyView Toolbar(const FloatingViewContext& context) {
     ToolbarFacts facts;
     facts.hasAnswer = build.observe(model.responseValue,
                                     [](const std::string& answer) { return !answer.empty(); });
-    build.observe(model.isLoading);
-    build.observe(model.openHistory);
-    build.observe(model.isOnTopBinding);  // the toggle shows it
-    build.observe(model.writeBackStatus);
-    build.observe(model.status);
-    facts.isLoading = model.isLoading;
-    facts.openHistory = model.openHistory;
-    facts.writeBackStatus = model.writeBackStatus;
-    facts.status = model.status;
+    facts.isLoading = read(build, model.isLoading);
+    facts.openHistory = read(build, model.openHistory);
+    read(build, model.isOnTopBinding);  // the toggle shows it
+    facts.writeBackStatus = read(build, model.writeBackStatus);
+    facts.status = read(build, model.status);
     return BuildToolbar(context, facts);
   });
 }

@@ -32,11 +32,15 @@ SessionImpl::SessionImpl(URLSessionConfiguration configuration,
     : configuration_(std::move(configuration)),
       delegateQueue_(delegateQueue ? std::move(delegateQueue)
                                    : std::make_shared<OperationQueue>("quill-urlsession")),
-      delegate_(std::move(delegate)),
-      engine_(CurlEngine::start()) {}
+      delegate_(std::move(delegate)) {}
 
 SessionImpl::~SessionImpl() {
-  engine_->shutDown();
+  if (engine_) engine_->shutDown();
+}
+
+CurlEngine& SessionImpl::engine() {
+  std::call_once(engineStarted_, [this] { engine_ = CurlEngine::start(); });
+  return *engine_;
 }
 
 std::shared_ptr<URLSessionTask> SessionImpl::dataTask(URLRequest request) {
@@ -50,11 +54,11 @@ std::shared_ptr<URLSessionTask> SessionImpl::dataTask(URLRequest request,
 }
 
 void SessionImpl::invalidateAndCancel() {
-  engine_->post([session = shared_from_this()] { session->invalidate(true); });
+  engine().post([session = shared_from_this()] { session->invalidate(true); });
 }
 
 void SessionImpl::finishTasksAndInvalidate() {
-  engine_->post([session = shared_from_this()] { session->invalidate(false); });
+  engine().post([session = shared_from_this()] { session->invalidate(false); });
 }
 
 std::shared_ptr<URLSessionDelegate> SessionImpl::delegate() const {
@@ -88,7 +92,7 @@ void SessionImpl::releaseDelegateWhenIdle() {
   // Through the delegate queue first, so that every call already queued still finds it; the
   // delegate itself is then dropped on the engine thread, never inside one of its own calls.
   postToDelegateQueue([session = shared_from_this()] {
-    session->engine_->post([session] {
+    session->engine().post([session] {
       std::shared_ptr<URLSessionDelegate> released;
       {
         std::lock_guard lock(session->delegateMutex_);

@@ -235,6 +235,13 @@ TEST(ViewState, AViewFollowsWhatItReadsAndASizeThatHoldsStopsTheLayoutThere) {
   measuredAfter("");
   EXPECT_EQ(emptyBuilds, 2);
   EXPECT_NE(h.host.dump().find("\"none\""), std::string::npos);
+  // Stored and stored back before the frame: nothing to build; a change after that still builds.
+  source.word = "x";
+  measuredAfter("");
+  EXPECT_EQ(emptyBuilds, 2);
+  measuredAfter("y");
+  EXPECT_EQ(emptyBuilds, 3);
+  EXPECT_NE(h.host.dump().find("\"some\""), std::string::npos);
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ namespace detail {
 class Node;
 // Marks the node behind the handle dirty, if it still exists.
 void invalidate(const std::weak_ptr<NodeHandle>& owner);
+// The same for a value the node read that became another: should it have become the value the
+// node read again by the next frame (*changed false then), the node is not built again for it.
+void invalidateWhileChanged(const std::weak_ptr<NodeHandle>& owner,
+                            std::shared_ptr<const bool> changed);
 }  // namespace detail
 
 // A read-write view of a value owned elsewhere (a state slot, a model property).
@@ -130,16 +134,25 @@ class BuildContext {
   // A property owned elsewhere (a model's) whose changes rebuild this view while it observes it.
   void observe(foundation::ChangeSource& property);
   // What `project` makes of a property owned elsewhere, now; a change rebuilds this view only
-  // when it makes something else of it (a view that shows whether a text is empty is not built
-  // again for every letter typed into it).
+  // when it makes something else of it at the next frame (a view that shows whether a text is
+  // empty is not built again for every letter typed into it).
   template <class T, class F>
   auto observe(foundation::Published<T>& property, F project)
       -> std::decay_t<std::invoke_result_t<F&, const T&>> {
-    auto seen = project(property.get());
-    keepForThisBuild(property.subscribe([owner = handle(), seen, project](const T& now) {
-      if (!(project(now) == seen)) detail::invalidate(owner);
+    using Seen = std::decay_t<std::invoke_result_t<F&, const T&>>;
+    // A value stored and stored back before the next frame (a list emptied and filled again,
+    // a status cleared and found again) builds nothing.
+    struct Watch {
+      Seen seen;
+      bool changed = false;
+    };
+    auto watch = std::make_shared<Watch>(Watch{project(property.get())});
+    keepForThisBuild(property.subscribe([owner = handle(), watch, project](const T& now) {
+      watch->changed = !(project(now) == watch->seen);
+      if (watch->changed)
+        detail::invalidateWhileChanged(owner, std::shared_ptr<const bool>(watch, &watch->changed));
     }));
-    return seen;
+    return watch->seen;
   }
 
   std::weak_ptr<detail::NodeHandle> handle() const;

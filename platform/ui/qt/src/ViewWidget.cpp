@@ -164,7 +164,10 @@ void ViewWidget::releaseCaches() {
 }
 
 void ViewWidget::scheduleFrame() {
-  if (frameScheduled_) return;
+  // A window hidden again (the panel between two presses of the hot key) draws no frames: the
+  // frame waits for its first paint once shown, and what changed and changed back meanwhile
+  // (a capture's status cleared and found again) builds nothing.
+  if (frameScheduled_ || hiddenAfterShown_) return;
   frameScheduled_ = true;
   // One frame a refresh at most: changes that come faster (the pieces of a streamed answer)
   // are drawn together. Timed on this object: dropped if the widget is gone by then.
@@ -174,6 +177,10 @@ void ViewWidget::scheduleFrame() {
                         : std::chrono::ceil<std::chrono::milliseconds>(kFrameInterval - since);
   QTimer::singleShot(wait, Qt::PreciseTimer, this, [this] {
     if (!frameScheduled_) return;
+    if (hiddenAfterShown_) {
+      frameScheduled_ = false;
+      return;
+    }
     // What the change that asked for the frame set off on the main queue (the model's
     // reactions to a key: the preset search, the selection) is due now: it goes into this
     // frame, not into one more a refresh later.
@@ -233,7 +240,10 @@ void ViewWidget::runFrame() {
   QRegion region;
   for (const Rect& r : changed.rects())
     region += QRectF(r.x, r.y, r.width, r.height).toAlignedRect();
-  update(region);
+  // A frame run by a paint event: the paint draws it where it paints (on a window just shown,
+  // everywhere), and only what changed outside that waits for another paint.
+  if (painting_) region -= *painting_;
+  if (!region.isEmpty()) update(region);
 }
 
 // Whenever Qt gives the keyboard to this widget (its window became active, a press on the
@@ -305,8 +315,11 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
   // reasons (the hosted widgets placed, the frame's own repaint); were each to run a frame, a
   // stream's pieces would be drawn one by one.
   if (host_->needsUpdate() && (!frameScheduled_ || !paintedSinceShown_ ||
-                               std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval))
+                               std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval)) {
+    painting_ = &e->region();
     runFrame();
+    painting_ = nullptr;
+  }
   paintedSinceShown_ = true;
   QPainter painter(this);
   RepaintRegion area;
@@ -321,6 +334,12 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
 void ViewWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   paintedSinceShown_ = false;
+  hiddenAfterShown_ = false;
+}
+
+void ViewWidget::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  hiddenAfterShown_ = true;
 }
 
 void ViewWidget::resizeEvent(QResizeEvent*) {

@@ -70,7 +70,7 @@ void Node::unmountTree() {
 
 void Node::update(const std::shared_ptr<const View>& view, const Environment& env) {
   const bool sameView = view_ && (view_ == view || view_->equals(*view));
-  if (built_ && sameView && !dirty_ && env_ == env) {
+  if (built_ && sameView && !stillDirty() && env_ == env) {
     if (descendantDirty_) updateDirtyDescendants();
     return;
   }
@@ -79,8 +79,19 @@ void Node::update(const std::shared_ptr<const View>& view, const Environment& en
   rebuild();
 }
 
+bool Node::stillDirty() {
+  if (!dirty_ || dirtySurely_ || !built_) return dirty_;
+  if (std::any_of(changedReads_.begin(), changedReads_.end(),
+                  [](const auto& changed) { return *changed; }))
+    return true;
+  // Every value it read came back before this frame.
+  dirty_ = false;
+  changedReads_.clear();
+  return false;
+}
+
 void Node::updateDirtyDescendants() {
-  if (dirty_) return rebuild(true);
+  if (stillDirty()) return rebuild(true);
   for (auto& c : children_)
     if (c->needsRebuild()) c->updateDirtyDescendants();
   descendantDirty_ = false;
@@ -89,6 +100,8 @@ void Node::updateDirtyDescendants() {
 void Node::rebuild(bool alone) {
   ++host_.nodesUpdated;
   dirty_ = false;
+  dirtySurely_ = false;
+  changedReads_.clear();
   const bool firstBuild = !built_;
   // Rebuilt alone (its parent stays as it is): what it measured and where its text lines stand
   // may hold, and then its ancestors' sizes hold too.
@@ -209,6 +222,17 @@ void Node::rebuildChild(std::size_t index, ChildSpec spec, const Environment& ch
 }
 
 void Node::markDirty() {
+  dirtySurely_ = true;
+  markDirtyOnce();
+}
+
+void Node::markDirtyWhileChanged(std::shared_ptr<const bool> changed) {
+  if (std::find(changedReads_.begin(), changedReads_.end(), changed) == changedReads_.end())
+    changedReads_.push_back(std::move(changed));
+  markDirtyOnce();
+}
+
+void Node::markDirtyOnce() {
   if (dirty_) return;
   dirty_ = true;
   for (Node* p = parent_; p && !p->descendantDirty_; p = p->parent_) p->descendantDirty_ = true;
@@ -218,6 +242,12 @@ void Node::markDirty() {
 void invalidate(const std::weak_ptr<NodeHandle>& owner) {
   if (auto handle = owner.lock())
     if (handle->node) handle->node->markDirty();
+}
+
+void invalidateWhileChanged(const std::weak_ptr<NodeHandle>& owner,
+                            std::shared_ptr<const bool> changed) {
+  if (auto handle = owner.lock())
+    if (handle->node) handle->node->markDirtyWhileChanged(std::move(changed));
 }
 
 ProposedSize Node::effective(ProposedSize proposal) const {

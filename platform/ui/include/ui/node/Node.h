@@ -61,6 +61,9 @@ class Node {
   void update(const std::shared_ptr<const View>& view, const Environment& env);
   void updateDirtyDescendants();
   void markDirty();
+  // Dirty for as long as `*changed` holds: a frame that finds every such mark false, and no
+  // other, does not build the node again.
+  void markDirtyWhileChanged(std::shared_ptr<const bool> changed);
   bool needsRebuild() const { return dirty_ || descendantDirty_; }
 
   const View& view() const { return *view_; }
@@ -137,6 +140,9 @@ class Node {
   bool appeared = false;
 
  private:
+  void markDirtyOnce();
+  // Whether it is dirty, once marks whose values came back are dropped.
+  bool stillDirty();
   void rebuild(bool alone = false);
   // What the node answered its parent before a rebuild.
   struct LaidOut;
@@ -156,6 +162,9 @@ class Node {
   std::vector<std::unique_ptr<Node>> children_;
   std::shared_ptr<NodeHandle> handle_;
   bool dirty_ = true;
+  // Marked by markDirty (a rebuild is due whatever), or only by the marks in changedReads_.
+  bool dirtySurely_ = false;
+  std::vector<std::shared_ptr<const bool>> changedReads_;
   bool descendantDirty_ = false;
   bool built_ = false;
 

@@ -57,6 +57,7 @@ class ViewWidget : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -96,6 +97,10 @@ class ViewWidget : public QWidget {
   std::chrono::steady_clock::time_point lastFrame_{};
   bool inFrame_ = false;
   bool paintedSinceShown_ = false;
+  // Hidden after it was shown: frames wait for it to show again.
+  bool hiddenAfterShown_ = false;
+  // The area a paint event is painting while it runs a frame: painted from that frame already.
+  const QRegion* painting_ = nullptr;
   bool applyingEnvironment_ = false;
   // Click counting: Qt's double-click event does not count further presses.
   struct LastPress {
