@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (bytes > size) std::abort();
   const std::string again = shell::encodeInstanceMessage(request);
-  if (again.size() > size || shell::decodeInstanceMessage(again) != request) std::abort();
+  // Encoded again, a message gains at most the empty entry that ends it.
+  if (again.size() > size + 1 || shell::decodeInstanceMessage(again) != request) std::abort();
   return 0;
 }
