@@ -71,6 +71,8 @@ constexpr std::size_t kShapedTexts = 512;
 
 // A display's refresh at 60 Hz.
 constexpr std::chrono::microseconds kFrameInterval{16667};
+// How long a hidden window's frame waits: longer than a hot key takes to show it.
+constexpr std::chrono::milliseconds kHiddenFrameDelay{250};
 
 int ceilToInt(double v) {
   return std::isfinite(v) ? int(std::ceil(std::clamp(v, 0.0, 1e6))) : 0;
@@ -164,23 +166,21 @@ void ViewWidget::releaseCaches() {
 }
 
 void ViewWidget::scheduleFrame() {
-  // A window hidden again (the panel between two presses of the hot key) draws no frames: the
-  // frame waits for its first paint once shown, and what changed and changed back meanwhile
-  // (a capture's status cleared and found again) builds nothing.
-  if (frameScheduled_ || hiddenAfterShown_) return;
+  if (frameScheduled_) return;
   frameScheduled_ = true;
   // One frame a refresh at most: changes that come faster (the pieces of a streamed answer)
   // are drawn together. Timed on this object: dropped if the widget is gone by then.
   const auto since = std::chrono::steady_clock::now() - lastFrame_;
-  const auto wait = since >= kFrameInterval
-                        ? std::chrono::milliseconds(0)
-                        : std::chrono::ceil<std::chrono::milliseconds>(kFrameInterval - since);
+  auto wait = since >= kFrameInterval
+                  ? std::chrono::milliseconds(0)
+                  : std::chrono::ceil<std::chrono::milliseconds>(kFrameInterval - since);
+  // A window hidden again (the panel between two presses of the hot key) draws its frames late:
+  // what changes and changes back as it is about to show (a capture's status cleared and found
+  // again) builds nothing, as its first paint runs the frame, while what came while it was put
+  // away (a long answer's parse) is built before it shows.
+  if (hiddenAfterShown_) wait = std::max(wait, kHiddenFrameDelay);
   QTimer::singleShot(wait, Qt::PreciseTimer, this, [this] {
     if (!frameScheduled_) return;
-    if (hiddenAfterShown_) {
-      frameScheduled_ = false;
-      return;
-    }
     // What the change that asked for the frame set off on the main queue (the model's
     // reactions to a key: the preset search, the selection) is due now: it goes into this
     // frame, not into one more a refresh later.

@@ -97,7 +97,7 @@ class ViewWidget : public QWidget {
   std::chrono::steady_clock::time_point lastFrame_{};
   bool inFrame_ = false;
   bool paintedSinceShown_ = false;
-  // Hidden after it was shown: frames wait for it to show again.
+  // Hidden after it was shown: its frames wait, in case it shows again first.
   bool hiddenAfterShown_ = false;
   // The area a paint event is painting while it runs a frame: painted from that frame already.
   const QRegion* painting_ = nullptr;
