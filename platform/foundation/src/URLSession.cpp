@@ -32,15 +32,11 @@ SessionImpl::SessionImpl(URLSessionConfiguration configuration,
     : configuration_(std::move(configuration)),
       delegateQueue_(delegateQueue ? std::move(delegateQueue)
                                    : std::make_shared<OperationQueue>("quill-urlsession")),
-      delegate_(std::move(delegate)) {}
+      delegate_(std::move(delegate)),
+      engine_(CurlEngine::start()) {}
 
 SessionImpl::~SessionImpl() {
-  if (engine_) engine_->shutDown();
-}
-
-CurlEngine& SessionImpl::engine() {
-  std::call_once(engineStarted_, [this] { engine_ = CurlEngine::start(); });
-  return *engine_;
+  engine_->shutDown();
 }
 
 std::shared_ptr<URLSessionTask> SessionImpl::dataTask(URLRequest request) {
@@ -54,11 +50,11 @@ std::shared_ptr<URLSessionTask> SessionImpl::dataTask(URLRequest request,
 }
 
 void SessionImpl::invalidateAndCancel() {
-  engine().post([session = shared_from_this()] { session->invalidate(true); });
+  engine_->post([session = shared_from_this()] { session->invalidate(true); });
 }
 
 void SessionImpl::finishTasksAndInvalidate() {
-  engine().post([session = shared_from_this()] { session->invalidate(false); });
+  engine_->post([session = shared_from_this()] { session->invalidate(false); });
 }
 
 std::shared_ptr<URLSessionDelegate> SessionImpl::delegate() const {
@@ -92,7 +88,7 @@ void SessionImpl::releaseDelegateWhenIdle() {
   // Through the delegate queue first, so that every call already queued still finds it; the
   // delegate itself is then dropped on the engine thread, never inside one of its own calls.
   postToDelegateQueue([session = shared_from_this()] {
-    session->engine().post([session] {
+    session->engine_->post([session] {
       std::shared_ptr<URLSessionDelegate> released;
       {
         std::lock_guard lock(session->delegateMutex_);

@@ -122,8 +122,7 @@ class SessionImpl final : public URLSession, public std::enable_shared_from_this
   void finishTasksAndInvalidate() override;
 
   // For tasks.
-  // Started by the first task: a session nobody asks anything of costs no thread and no libcurl.
-  CurlEngine& engine();
+  CurlEngine& engine() { return *engine_; }
   void postToDelegateQueue(Block block) { delegateQueue_->addOperation(std::move(block)); }
   std::shared_ptr<URLSessionDelegate> delegate() const;
 
@@ -141,8 +140,7 @@ class SessionImpl final : public URLSession, public std::enable_shared_from_this
   mutable std::mutex delegateMutex_;
   std::shared_ptr<URLSessionDelegate> delegate_;  // guarded by delegateMutex_
   std::atomic<std::uint64_t> nextTaskIdentifier_{1};
-  std::once_flag engineStarted_;
-  std::shared_ptr<CurlEngine> engine_;  // set once, in engine()
+  const std::shared_ptr<CurlEngine> engine_;
 
   // Engine thread.
   bool invalidated_ = false;
