@@ -21,6 +21,8 @@ inline QRect toQRect(const ui::Rect& r) {
 
 // The one under the pointer, where the user is looking.
 inline QScreen* screenUnderPointer() {
+  // Asking where the pointer is costs a round trip to the X server; one screen is the answer.
+  if (QGuiApplication::screens().size() == 1) return QGuiApplication::primaryScreen();
   QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
   return screen ? screen : QGuiApplication::primaryScreen();
 }
