@@ -255,9 +255,11 @@ class TextEditWidget final : public QtHostedWidget {
     const int frame = edit_->frameWidth() * 2;
     QTextDocument* doc = edit_->document();
     const double before = doc->textWidth();
-    doc->setTextWidth(std::max(1.0, width - frame));
+    const double asked = std::max(1.0, width - frame);
+    // Each width set lays the whole text out again; the editor keeps it laid out at its own.
+    if (asked != before) doc->setTextWidth(asked);
     double height = std::ceil(doc->size().height()) + frame;
-    doc->setTextWidth(before);
+    if (asked != before) doc->setTextWidth(before);
     height = std::max(height, desc_.minHeight);
     if (desc_.maxHeight) height = std::min(height, *desc_.maxHeight);
     return Size{width, height};
