@@ -10,7 +10,8 @@
 //     the panel is closed with the hot key again;
 //   - a key typed into the input line: the UI thread's CPU time, beside no answer and beside
 //     answers of 20 and 500 KiB (asked for with the keyboard, shown as Markdown);
-//   - memory before, with and after a first 20 KiB answer ("New chat" puts it away).
+//   - memory before, with and after a first 20 KiB answer ("New chat" puts it away), also less
+//     the libraries the first request loaded (the program loads its HTTP library then).
 // The program runs as its entry point runs it, in a process of its own, against the loopback
 // service (`--program URL`); its start is timed with the installed program itself.
 //
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -111,10 +113,41 @@ class Process {
       if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
     return -1;
   }
+  // The files mapped into the process, each with its resident memory in MB.
+  std::map<std::string, double> mappedFilesMB() const {
+    std::ifstream smaps("/proc/" + std::to_string(pid_) + "/smaps");
+    std::map<std::string, double> files;
+    std::string line, file;
+    while (std::getline(smaps, line)) {
+      std::istringstream fields(line);
+      std::string first;
+      fields >> first;
+      if (first == "Rss:") {
+        double kB = 0;
+        fields >> kB;
+        if (!file.empty()) files[file] += kB / 1024;
+      } else if (first.find('-') != std::string::npos && first.back() != ':') {
+        std::string perms, offset, device, inode;
+        fields >> perms >> offset >> device >> inode;
+        std::getline(fields >> std::ws, file);
+        if (file.empty() || file.front() != '/') file.clear();
+      }
+    }
+    return files;
+  }
 
  private:
   pid_t pid_ = -1;
 };
+
+// What the files mapped in `now` but not in `before` hold resident: libraries loaded meanwhile.
+double loadedSinceMB(const std::map<std::string, double>& before,
+                     const std::map<std::string, double>& now) {
+  double sum = 0;
+  for (const auto& [file, mb] : now)
+    if (!before.count(file)) sum += mb;
+  return sum;
+}
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
@@ -419,6 +452,7 @@ struct Figures {
   double firstPress = -1, pressCpu = -1, pressSettled = -1, pressDrawn = -1;
   double keyCpu[3] = {-1, -1, -1};  // beside 0, 20 and 500 KiB
   double beforeAnswerMB = -1, withAnswerMB = -1, afterNewChatMB = -1;
+  double loadedByFirstRequestMB = 0;  // the libraries the first request loaded, after New chat
 };
 constexpr int kAnswerSizes[3] = {0, 20, 500};
 
@@ -502,9 +536,13 @@ Figures measure(testx11::Connection& x, Desktop& desktop, const Subject& subject
   if (last.settled < 0) return f;
   waitUntilIdle(*process);
   auto& keys = desktop.keys();
+  std::map<std::string, double> mappedBefore;
   for (int s = 0; s < 3; ++s) {
     if (kAnswerSizes[s] > 0) {
-      if (kAnswerSizes[s] == 20) f.beforeAnswerMB = process->residentMB();
+      if (kAnswerSizes[s] == 20) {
+        f.beforeAnswerMB = process->residentMB();
+        mappedBefore = process->mappedFilesMB();
+      }
       keys.type(commandFor(kAnswerSizes[s]));
       keys.stroke(shelltest::Keyboard::kReturn);
       std::this_thread::sleep_for(300ms);
@@ -528,6 +566,7 @@ Figures measure(testx11::Connection& x, Desktop& desktop, const Subject& subject
     if (kAnswerSizes[s] == 20) {
       std::this_thread::sleep_for(1s);
       f.afterNewChatMB = process->residentMB();
+      f.loadedByFirstRequestMB = loadedSinceMB(mappedBefore, process->mappedFilesMB());
     }
   }
   desktop.pressHotKeyToClose(last.window);
@@ -570,9 +609,13 @@ void printRun(int run, const Figures& floor, const Figures& program) {
   std::printf("  %-42s floor %+8.2f MB  quillcast %+8.2f MB\n", "memory with a first 20 KiB answer",
               floor.withAnswerMB - floor.beforeAnswerMB,
               program.withAnswerMB - program.beforeAnswerMB);
-  std::printf("  %-42s floor %+8.2f MB  quillcast %+8.2f MB  (goal: given back, +0)\n",
-              "memory after \"New chat\"", floor.afterNewChatMB - floor.beforeAnswerMB,
+  std::printf("  %-42s floor %+8.2f MB  quillcast %+8.2f MB\n", "memory after \"New chat\"",
+              floor.afterNewChatMB - floor.beforeAnswerMB,
               program.afterNewChatMB - program.beforeAnswerMB);
+  std::printf("  %-42s floor %+8.2f MB  quillcast %+8.2f MB  (goal: given back, +0)\n",
+              "the same, less libraries loaded meanwhile",
+              floor.afterNewChatMB - floor.beforeAnswerMB - floor.loadedByFirstRequestMB,
+              program.afterNewChatMB - program.beforeAnswerMB - program.loadedByFirstRequestMB);
   std::fflush(stdout);
 }
 
