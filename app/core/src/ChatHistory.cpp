@@ -8,6 +8,7 @@
 #include "core/HistoryFile.h"
 #include "foundation/Date.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/FreedMemory.h"
 #include "foundation/UUID.h"
 
 namespace core {
@@ -278,7 +279,13 @@ std::string DataModel::saveHistory(const std::string& title, const ChatSnapshot&
 void DataModel::loadHistory() {
   auto loaded = std::make_shared<SavedChatList>();
   documents_->readInBackground(
-      kHistoryFileName, [loaded](std::string_view bytes) { *loaded = decodeHistoryFile(bytes); },
+      kHistoryFileName,
+      [loaded](std::string_view bytes) {
+        *loaded = decodeHistoryFile(bytes);
+        // What the parse built and dropped stays with this thread's allocator otherwise:
+        // megabytes for a history of long answers, kept all day by a program in the tray.
+        foundation::returnFreedMemory();
+      },
       [this, loaded, alive = std::weak_ptr<bool>(alive_)](bool read) {
         if (alive.expired()) return;
         takeInHistory(read ? std::move(*loaded) : SavedChatList());
