@@ -1,15 +1,11 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 
-#include "appkit/Application.h"
-#include "markdown/ImageLoader.h"
+#include "ApplicationStart.h"
 #include "shell/QuillcastApp.h"
-#include "ui/qt/ImageDecoding.h"
 
 namespace shelltest {
 
@@ -22,15 +18,8 @@ inline int runProgramAgainst(
   int argc = 1;
   char name[] = "quillcast";
   char* argv[] = {name, nullptr};
-  auto application = appkit::Application::create(argc, argv);
+  auto application = shell::startApplication(argc, argv);
   if (!application) return 1;
-  QCoreApplication::setApplicationName("Quillcast");
-  markdown::DefaultImageLoader::shared().setDecoder(
-      [](std::string_view bytes, std::size_t maxPixels) {
-        return ui::qt::decodeImage(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-            maxPixels * 4);
-      });
   shell::QuillcastApp quillcast({chatURL, {}});
   const std::shared_ptr<void> watching = watch ? watch(quillcast) : nullptr;
   return quillcast.run(*application);
