@@ -295,7 +295,8 @@ void Panel::show(std::uint32_t userTime) {
 void Panel::orderFront() {
   PanelWidget* widget = impl_->widget;
   const auto& atoms = impl_->windowAtoms();
-  if (!widget->isVisible()) {
+  const bool mapping = !widget->isVisible();
+  if (mapping) {
     // A compositor may have started or stopped while the panel was hidden; the shape the
     // window has stays right otherwise.
     const auto now = atoms ? x11hints::surroundings(*atoms) : x11hints::Surroundings{};
@@ -309,7 +310,10 @@ void Panel::orderFront() {
   }
   widget->show();
   widget->raise();
-  if (atoms) x11hints::requestFloatingStates(static_cast<std::uint32_t>(widget->winId()), *atoms);
+  // A window being mapped takes its states from the property set above; asking again would only
+  // make the window manager write them anew, and Qt read them back, while the user waits.
+  if (atoms && !mapping)
+    x11hints::requestFloatingStates(static_cast<std::uint32_t>(widget->winId()), *atoms);
 }
 
 void Panel::makeKey(std::uint32_t userTime) {

@@ -110,10 +110,22 @@ TEST(Panel, FloatsAboveOtherWindowsOffTheTaskbarAndTakesTheKeyboard) {
   EXPECT_TRUE(pumpUntil([&] { return qt::nativeWidget(*panel)->focusWidget()->hasFocus(); }));
   desktoptest::Desktop::screenshot("panel");
 
-  const auto states = desktoptest::windowList(x, id, "_NET_WM_STATE");
-  EXPECT_TRUE(contains(states, x.atom("_NET_WM_STATE_SKIP_TASKBAR")));
-  EXPECT_TRUE(contains(states, x.atom("_NET_WM_STATE_SKIP_PAGER")));
-  EXPECT_TRUE(contains(states, x.atom("_NET_WM_STATE_ABOVE")));
+  auto expectFloating = [&] {
+    const auto states = desktoptest::windowList(x, id, "_NET_WM_STATE");
+    EXPECT_TRUE(contains(states, x.atom("_NET_WM_STATE_SKIP_TASKBAR")));
+    EXPECT_TRUE(contains(states, x.atom("_NET_WM_STATE_SKIP_PAGER")));
+    EXPECT_TRUE(contains(states, x.atom("_NET_WM_STATE_ABOVE")));
+  };
+  expectFloating();
+  // The window manager drops the states of a window hidden; shown again, it floats again.
+  panel->close();
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto clients = desktoptest::windowList(x, x.root(), "_NET_CLIENT_LIST");
+    return std::find(clients.begin(), clients.end(), id) == clients.end();
+  }));
+  panel->show(desktoptest::serverTime(x));
+  ASSERT_TRUE(pumpUntil([&] { return panel->isKey(); }));
+  expectFloating();
 
   // The other application comes back to the front: the panel hears it once, and stays above.
   desktoptest::activate(x, editor);

@@ -32,11 +32,16 @@ SessionImpl::SessionImpl(URLSessionConfiguration configuration,
     : configuration_(std::move(configuration)),
       delegateQueue_(delegateQueue ? std::move(delegateQueue)
                                    : std::make_shared<OperationQueue>("quill-urlsession")),
-      delegate_(std::move(delegate)),
-      engine_(CurlEngine::start()) {}
+      delegate_(std::move(delegate)) {}
 
 SessionImpl::~SessionImpl() {
-  engine_->shutDown();
+  if (engine_) engine_->shutDown();
+}
+
+CurlEngine& SessionImpl::engine() {
+  std::lock_guard lock(engineMutex_);
+  if (!engine_) engine_ = CurlEngine::start();
+  return *engine_;
 }
 
 std::shared_ptr<URLSessionTask> SessionImpl::dataTask(URLRequest request) {
@@ -50,11 +55,31 @@ std::shared_ptr<URLSessionTask> SessionImpl::dataTask(URLRequest request,
 }
 
 void SessionImpl::invalidateAndCancel() {
-  engine_->post([session = shared_from_this()] { session->invalidate(true); });
+  invalidateOnEngine(true);
 }
 
 void SessionImpl::finishTasksAndInvalidate() {
-  engine_->post([session = shared_from_this()] { session->invalidate(false); });
+  invalidateOnEngine(false);
+}
+
+void SessionImpl::invalidateOnEngine(bool cancelRunning) {
+  std::shared_ptr<CurlEngine> engine;
+  {
+    std::lock_guard lock(engineMutex_);
+    engine = engine_;
+    if (!engine) {
+      // No task has run, so there is nothing to cancel or wait for. Starting the engine here
+      // would load libcurl for nothing, possibly while the program exits.
+      invalidated_ = true;
+      delegateReleaseScheduled_ = true;
+    }
+  }
+  if (engine) {
+    engine->post(
+        [session = shared_from_this(), cancelRunning] { session->invalidate(cancelRunning); });
+    return;
+  }
+  postToDelegateQueue([session = shared_from_this()] { session->releaseDelegate(); });
 }
 
 std::shared_ptr<URLSessionDelegate> SessionImpl::delegate() const {
@@ -88,14 +113,14 @@ void SessionImpl::releaseDelegateWhenIdle() {
   // Through the delegate queue first, so that every call already queued still finds it; the
   // delegate itself is then dropped on the engine thread, never inside one of its own calls.
   postToDelegateQueue([session = shared_from_this()] {
-    session->engine_->post([session] {
-      std::shared_ptr<URLSessionDelegate> released;
-      {
-        std::lock_guard lock(session->delegateMutex_);
-        released.swap(session->delegate_);
-      }
-    });
+    session->engine().post([session] { session->releaseDelegate(); });
   });
+}
+
+void SessionImpl::releaseDelegate() {
+  std::shared_ptr<URLSessionDelegate> released;
+  std::lock_guard lock(delegateMutex_);
+  released.swap(delegate_);  // dropped after the lock
 }
 
 }  // namespace detail

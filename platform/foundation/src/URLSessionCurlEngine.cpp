@@ -24,9 +24,10 @@ constexpr int kPollTimeoutWhileTransferringMs = 200;
 
 }  // namespace
 
-CurlEngine::CurlEngine() : multi_(newMultiHandle()) {}
+CurlEngine::CurlEngine() = default;
 
 CurlEngine::~CurlEngine() {
+  if (!multi_) return;
   for (const auto& [easy, owner] : transfers_) curl_multi_remove_handle(multi_, easy);
   curl_multi_cleanup(multi_);
 }
@@ -44,20 +45,25 @@ std::shared_ptr<CurlEngine> CurlEngine::start() {
 }
 
 void CurlEngine::post(std::function<void()> command) {
+  CURLM* multi = nullptr;
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     commands_.push_back(std::move(command));
+    multi = multi_;
   }
-  curl_multi_wakeup(multi_);
+  // Before the thread made its handle it has not begun to wait: it runs the command first.
+  if (multi) curl_multi_wakeup(multi);
 }
 
 void CurlEngine::shutDown() {
+  CURLM* multi = nullptr;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    multi = multi_;
   }
-  curl_multi_wakeup(multi_);
+  if (multi) curl_multi_wakeup(multi);
   if (isCurrent()) {
     thread_.detach();
   } else if (thread_.joinable()) {
@@ -76,8 +82,11 @@ void CurlEngine::remove(CURL* easy) {
 }
 
 void CurlEngine::run() {
+  // Made here: libcurl is loaded and set up with it, milliseconds the UI thread does not wait.
+  CURLM* const multi = newMultiHandle();
   {
     std::lock_guard lock(mutex_);  // start() has stored threadId_
+    multi_ = multi;
   }
   for (;;) {
     std::deque<std::function<void()>> commands;

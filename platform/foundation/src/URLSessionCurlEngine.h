@@ -21,8 +21,8 @@ class CurlTransfer {
   ~CurlTransfer() = default;
 };
 
-// One libcurl multi handle driven by its own thread. Other threads reach it only through
-// post(); everything else is for the engine thread (commands and libcurl callbacks).
+// One libcurl multi handle driven by its own thread, which makes it. Other threads reach it
+// only through post(); everything else is for the engine thread (commands and libcurl callbacks).
 class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
  public:
   static std::shared_ptr<CurlEngine> start();
@@ -47,8 +47,8 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
   void run();
   void takeFinishedTransfers();
 
-  CURLM* const multi_;
   std::mutex mutex_;
+  CURLM* multi_ = nullptr;  // made by the engine thread; guarded by mutex_ until then
   std::deque<std::function<void()>> commands_;  // guarded by mutex_
   bool stopping_ = false;                       // guarded by mutex_
   std::thread thread_;

@@ -122,7 +122,8 @@ class SessionImpl final : public URLSession, public std::enable_shared_from_this
   void finishTasksAndInvalidate() override;
 
   // For tasks.
-  CurlEngine& engine() { return *engine_; }
+  // Started by the first task: a session nobody asks anything of costs no thread and no libcurl.
+  CurlEngine& engine();
   void postToDelegateQueue(Block block) { delegateQueue_->addOperation(std::move(block)); }
   std::shared_ptr<URLSessionDelegate> delegate() const;
 
@@ -132,17 +133,20 @@ class SessionImpl final : public URLSession, public std::enable_shared_from_this
   void taskEnded(const TaskImpl& task);
 
  private:
+  void invalidateOnEngine(bool cancelRunning);
   void invalidate(bool cancelRunning);
   void releaseDelegateWhenIdle();
+  void releaseDelegate();
 
   const URLSessionConfiguration configuration_;
   const std::shared_ptr<OperationQueue> delegateQueue_;
   mutable std::mutex delegateMutex_;
   std::shared_ptr<URLSessionDelegate> delegate_;  // guarded by delegateMutex_
   std::atomic<std::uint64_t> nextTaskIdentifier_{1};
-  const std::shared_ptr<CurlEngine> engine_;
+  std::mutex engineMutex_;
+  std::shared_ptr<CurlEngine> engine_;  // set once, in engine(); guarded by engineMutex_
 
-  // Engine thread.
+  // Engine thread; set before it starts by an invalidation that needs none.
   bool invalidated_ = false;
   bool delegateReleaseScheduled_ = false;
   std::unordered_map<std::uint64_t, std::shared_ptr<TaskImpl>> running_;

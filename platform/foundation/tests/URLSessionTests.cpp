@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -629,6 +631,38 @@ TEST_F(URLSessionTest, UnsupportedSchemesFailBeforeAnyInput) {
     EXPECT_EQ(record->error->localizedDescription, "unsupported URL");
     EXPECT_FALSE(record->responseAtEnd);
   }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// At exit sessions are invalidated that never ran a task: that must not load libcurl then.
+TEST_F(URLSessionTest, ASessionInvalidatedBeforeAnyTaskStartsNoThreadAndCancelsLaterTasks) {
+  auto httpThreads = [] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(entry.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      count += name == "quill-http";
+    }
+    return count;
+  };
+  const int before = httpThreads();
+  auto s = session();
+  s->finishTasksAndInvalidate();
+  ASSERT_TRUE(runUntil([&] { return record->delegateReleased; }));
+  EXPECT_EQ(httpThreads(), before);
+
+  std::optional<URLError> error;
+  bool done = false;
+  s->dataTask(request("/never"), [&](auto, auto, auto e) {
+     DispatchQueue::main().async([&, e] {
+       error = e;
+       done = true;
+     });
+   })->resume();
+  ASSERT_TRUE(runUntil([&] { return done; }));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, URLError::Code::cancelled);
   EXPECT_TRUE(server.requests().empty());
 }
 
