@@ -11,7 +11,6 @@
 #include "panel/MarkdownAnswer.h"
 #include "panel/TextRows.h"
 #include "ui/Backstage.h"
-#include "ui/Hash.h"
 #include "ui/LazyVStack.h"
 #include "ui/SystemEnvironment.h"
 #include "ui/TextSelectionGroup.h"
@@ -36,23 +35,16 @@ ui::AnyView PlainText(const core::GrowingText& text, double fontSize, ui::HAlign
         const auto group = *build.state<std::shared_ptr<ui::TextSelectionGroup>>(
             std::make_shared<ui::TextSelectionGroup>(0, nullptr));
         const auto cut = rows->cut(text);
-        if (cut->rows.size() == 1) return ui::Text::verbatim(text.str());
+        if (cut->rows.count() == 1) return ui::Text::verbatim(text.str());
         // The rows are selected as one text.
         group->setText(text.size(), [text](std::size_t b, std::size_t e) {
           return std::string(text.view().substr(b, e - b));
         });
         ui::LazyRowHints hints;
-        hints.key = [cut](std::size_t i) {
-          const auto& row = cut->rows[i];
-          std::size_t key = 0;
-          ui::hashCombine(key, cut->generation);
-          ui::hashCombine(key, row.begin);
-          ui::hashCombine(key, row.end);
-          return key;
-        };
+        hints.key = [cut](std::size_t i) { return cut->rows.key(i); };
         // Lines at an average width of half the font size, as tall as 1.2 times it.
         hints.estimate = [cut, fontSize](std::size_t i, double width) {
-          const auto& row = cut->rows[i];
+          const auto& row = cut->rows.row(i);
           const double perLine = std::max(1.0, width / (0.5 * fontSize));
           const double lines = std::max(
               double(row.lines), 0.5 * double(row.lines) + double(row.end - row.begin) / perLine);
@@ -61,10 +53,10 @@ ui::AnyView PlainText(const core::GrowingText& text, double fontSize, ui::HAlign
         // A long answer that came at once is not laid out a dozen rows of 32 lines at a time.
         hints.firstRowsByEstimate = leadingEdgeFixed;
         return ui::LazyVStack(
-                   alignment, 0.0, cut->rows.size(), {},
+                   alignment, 0.0, cut->rows.count(), {},
                    [cut](std::size_t i) {
                      return ui::AnyView(ui::Text::verbatim(std::string(cut->row(i))))
-                         .environment<ui::TextSelectionOffsetKey>(cut->rows[i].begin);
+                         .environment<ui::TextSelectionOffsetKey>(cut->rows.row(i).begin);
                    },
                    std::move(hints))
             .environment<ui::TextSelectionGroupKey>(group);

@@ -14,7 +14,7 @@ namespace {
 // The texts of the rows of `text`.
 std::vector<std::string> rowsOf(const TextRows::Cut& cut) {
   std::vector<std::string> rows;
-  for (std::size_t i = 0; i < cut.rows.size(); ++i) rows.emplace_back(cut.row(i));
+  for (std::size_t i = 0; i < cut.rows.count(); ++i) rows.emplace_back(cut.row(i));
   return rows;
 }
 
@@ -37,14 +37,14 @@ TEST(TextRows, AGrowingTextKeepsItsRowsAndAnotherTextStartsAgain) {
     TextRows fresh;
     const auto whole = fresh.cut(core::GrowingText(text.substr(0, end)));
     ASSERT_EQ(rowsOf(*cut), rowsOf(*whole)) << end;
-    if (!last.rows.empty()) {
-      EXPECT_EQ(cut->generation, last.generation);
+    if (last.rows.count() > 0) {
+      EXPECT_EQ(cut->rows.generation(), last.rows.generation());
     }
     last = *cut;
   }
   // A text that does not extend the last one is a new generation, even one of the same bytes.
   const auto other = rows.cut(core::GrowingText("other\n" + text));
-  EXPECT_NE(other->generation, last.generation);
+  EXPECT_NE(other->rows.generation(), last.rows.generation());
   EXPECT_EQ(joined(rowsOf(*other)), "other\n" + text);
 }
 

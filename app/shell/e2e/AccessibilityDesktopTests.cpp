@@ -226,6 +226,10 @@ struct RecordingOpener : shell::URLOpener {
   std::vector<std::string> opened;
 };
 
+bool isEvent(const json& e, const std::string& type) {
+  return e.value("event", "") == type;
+}
+
 class ScreenReaderDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -300,6 +304,28 @@ class ScreenReaderDesktop : public ::testing::Test {
     program->delegate().floatingPanel()->close();
     pumpUntil([&] { return !panelWindow().isOpen(); });
   }
+  // A key that moves a list's selection to `row`: the reader hears the row pointed at, told by
+  // the element of role `teller` (the one with the keyboard), and the row selected.
+  void expectMoveTold(shelltest::Keyboard& keyboard, xcb_keysym_t key, const std::string& row,
+                      const std::string& teller) {
+    keyboard.stroke(key);
+    const auto pointed = reader->focusEvent(
+        [&](const json& e) {
+          return isEvent(e, "object:active-descendant-changed") && e.value("child name", "") == row;
+        },
+        5s);
+    EXPECT_TRUE(pointed) << "no active-descendant-changed for " << row;
+    if (pointed) {
+      EXPECT_EQ(pointed->value("role", ""), teller) << "not told by the " << teller;
+    }
+    EXPECT_TRUE(reader->focusEvent(
+        [&](const json& e) {
+          return isEvent(e, "object:state-changed:selected") && e.value("detail1", 0) == 1 &&
+                 e.value("name", "") == row;
+        },
+        5s))
+        << "no state-changed:selected for " << row;
+  }
 
   testsupport::ScopedHome home;
   testsupport::AccessibilityBusSandbox bus;
@@ -313,10 +339,6 @@ class ScreenReaderDesktop : public ::testing::Test {
   std::unique_ptr<shell::QuillcastApp> program;
   std::unique_ptr<shelltest::Keyboard> keys;
 };
-
-bool isEvent(const json& e, const std::string& type) {
-  return e.value("event", "") == type;
-}
 
 // An answer of about 20 KiB, Markdown of every kind an answer holds.
 std::string longAnswer() {
@@ -526,30 +548,11 @@ TEST_F(ScreenReaderDesktop, ThePanelsListsTellEachMoveOfTheirSelection) {
   ASSERT_GE(rows.size(), 3u);
   ASSERT_TRUE(reader->listen({"object:active-descendant-changed", "object:state-changed:selected",
                               "object:children-changed"}));
-  // Each move: the row the line above the list points at now, and the row selected.
-  auto moved = [&](xcb_keysym_t key, const std::string& row) {
-    keys->stroke(key);
-    const auto pointed = reader->focusEvent(
-        [&](const json& e) {
-          return isEvent(e, "object:active-descendant-changed") && e.value("child name", "") == row;
-        },
-        5s);
-    EXPECT_TRUE(pointed) << "no active-descendant-changed for " << row;
-    if (pointed) {
-      EXPECT_EQ(pointed->value("role", ""), "text") << "not told by the input line";
-    }
-    EXPECT_TRUE(reader->focusEvent(
-        [&](const json& e) {
-          return isEvent(e, "object:state-changed:selected") && e.value("detail1", 0) == 1 &&
-                 e.value("name", "") == row;
-        },
-        5s))
-        << "no state-changed:selected for " << row;
-  };
-  moved(kDown, rows[1]);
-  moved(kDown, rows[2]);
-  moved(kUp, rows[1]);
-  moved(kUp, rows[0]);
+  // Each move: told by the line above the list, which keeps the keyboard.
+  expectMoveTold(*keys, kDown, rows[1], "text");
+  expectMoveTold(*keys, kDown, rows[2], "text");
+  expectMoveTold(*keys, kUp, rows[1], "text");
+  expectMoveTold(*keys, kUp, rows[0], "text");
 
   // The saved chats, the same.
   keys->stroke('h', {shelltest::Keyboard::kControlL});
@@ -560,8 +563,8 @@ TEST_F(ScreenReaderDesktop, ThePanelsListsTellEachMoveOfTheirSelection) {
   ASSERT_TRUE(chats) << listing(history);
   const auto saved = namesOf(*chats, "list item");
   ASSERT_EQ(saved.size(), 2u) << listing(history);
-  moved(kDown, saved[1]);
-  moved(kUp, saved[0]);
+  expectMoveTold(*keys, kDown, saved[1], "text");
+  expectMoveTold(*keys, kUp, saved[0], "text");
   EXPECT_EQ(chat().selectedIndex.get(), -1) << "the hidden presets moved";
 
   // The list changed under the reader (a search, the history): what it was told of that it
@@ -596,28 +599,9 @@ TEST_F(ScreenReaderDesktop, ThePromptEditorsListTellsEachMoveOfItsSelection) {
   ASSERT_TRUE(view->host().focus(ui::Identity("promptEditor.list")));
   pumpFor(300ms);
   shelltest::Keyboard keyboard(desktop().x());
-  auto moved = [&](xcb_keysym_t key, const std::string& row) {
-    keyboard.stroke(key);
-    const auto pointed = reader->focusEvent(
-        [&](const json& e) {
-          return isEvent(e, "object:active-descendant-changed") && e.value("child name", "") == row;
-        },
-        5s);
-    EXPECT_TRUE(pointed) << "no active-descendant-changed for " << row;
-    if (pointed) {
-      EXPECT_EQ(pointed->value("role", ""), "list") << "not told by the list with the keyboard";
-    }
-    EXPECT_TRUE(reader->focusEvent(
-        [&](const json& e) {
-          return isEvent(e, "object:state-changed:selected") && e.value("detail1", 0) == 1 &&
-                 e.value("name", "") == row;
-        },
-        5s))
-        << "no state-changed:selected for " << row;
-  };
-  moved(kDown, rows[1]);
-  moved(kDown, rows[2]);
-  moved(kUp, rows[1]);
+  expectMoveTold(keyboard, kDown, rows[1], "list");
+  expectMoveTold(keyboard, kDown, rows[2], "list");
+  expectMoveTold(keyboard, kUp, rows[1], "list");
   windows.close("PromptEditor");
   pumpFor(100ms);
 }

@@ -18,7 +18,6 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
@@ -138,8 +137,7 @@ std::optional<Answer> answerNamed(const std::string& name) {
 // shown.
 
 void report(const std::string& line) {
-  std::printf("%s%s\n", kReportPrefix, line.c_str());
-  std::fflush(stdout);
+  shelltest::reportLine(kReportPrefix, line);
 }
 
 class Probe : public QObject {
@@ -195,14 +193,6 @@ class Probe : public QObject {
   bool panelOpen_ = false, painted_ = false, awaitingPaint_ = false, loading_ = false;
   std::size_t shownSize_ = 0;
 };
-
-int runProgram(const std::string& chatURL) {
-  return shelltest::runProgramAgainst(chatURL, [](shell::QuillcastApp& quillcast) {
-    auto probe = std::make_shared<Probe>(quillcast);
-    QTimer::singleShot(0, [] { report("running"); });
-    return std::shared_ptr<void>(probe);
-  });
-}
 
 // ---------------------------------------------------------------------------------------------
 // The desktop's side.
@@ -443,13 +433,7 @@ int runDesktop(const std::vector<Answer>& answers, int runs, bool reopen,
     std::map<std::pair<std::size_t, std::string>, double> ordinaryPeaks;
     for (const auto& answer : answers) {
       testsupport::ScopedHome home;
-      shelltest::storeUserSettings();
-      foundation::UserDefaults::standard().synchronize();
-      // Private, so that no other Quillcast on this machine takes the start over.
-      const auto runtime = home.path() / "runtime";
-      std::filesystem::create_directories(runtime);
-      std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-      std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime.string()};
+      std::vector<std::string> environment = programHome(home);
       // For a heap profiler's preload, say: the program alone gets these.
       if (const char* more = std::getenv("QUILL_BENCH_PROGRAM_ENV")) {
         std::istringstream list(more);
@@ -483,7 +467,8 @@ int runDesktop(const std::vector<Answer>& answers, int runs, bool reopen,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::string(argv[1]) == "--program") return runProgram(argv[2]);
+  if (argc >= 3 && std::string(argv[1]) == "--program")
+    return shelltest::runProgramWithProbe<Probe>(argv[2], kReportPrefix);
   std::string names =
       "ordinary-400,code-400,ordinary-840,json-840,ordinary-3808,paragraph-3808,code-3808,"
       "list-3808";

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,9 @@
 #include <vector>
 
 #include "DesktopSession.h"
+#include "EndToEndSupport.h"
+#include "foundation/UserDefaults.h"
+#include "testsupport/ScopedHome.h"
 #include "testsupport/StartedPrograms.h"
 
 namespace benchprogram {
@@ -112,6 +116,18 @@ inline std::map<std::string, std::string> fieldsOf(const std::string& line) {
     fields[word.substr(0, eq)] = value;
   }
   return fields;
+}
+
+// Makes `home` the program's: the user's settings stored in its file, and a runtime folder of
+// its own, so that no other Quillcast on this machine takes the start over. Returns the
+// environment the program is started with.
+inline std::vector<std::string> programHome(const testsupport::ScopedHome& home) {
+  shelltest::storeUserSettings();
+  foundation::UserDefaults::standard().synchronize();
+  const auto runtime = home.path() / "runtime";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  return {"XDG_RUNTIME_DIR=" + runtime.string()};
 }
 
 // The program, started as this benchmark with `--program <chat URL>`, in a process of its own.

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 
-#include "appkit/Application.h"
-#include "markdown/ImageLoader.h"
+#include "ApplicationStart.h"
 #include "shell/QuillcastApp.h"
-#include "ui/qt/ImageDecoding.h"
 
 namespace shelltest {
 
@@ -22,18 +20,29 @@ inline int runProgramAgainst(
   int argc = 1;
   char name[] = "quillcast";
   char* argv[] = {name, nullptr};
-  auto application = appkit::Application::create(argc, argv);
+  auto application = shell::startApplication(argc, argv);
   if (!application) return 1;
-  QCoreApplication::setApplicationName("Quillcast");
-  markdown::DefaultImageLoader::shared().setDecoder(
-      [](std::string_view bytes, std::size_t maxPixels) {
-        return ui::qt::decodeImage(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-            maxPixels * 4);
-      });
   shell::QuillcastApp quillcast({chatURL, {}});
   const std::shared_ptr<void> watching = watch ? watch(quillcast) : nullptr;
   return quillcast.run(*application);
+}
+
+// One line the program reports to the benchmark that started it, on standard output after
+// `prefix`, at once: the benchmark reads it while the program runs.
+inline void reportLine(const char* prefix, const std::string& line) {
+  std::printf("%s%s\n", prefix, line.c_str());
+  std::fflush(stdout);
+}
+
+// The program watched by a `Probe` made on it, which reports in lines after `prefix`; the first
+// says "running", once the event loop runs.
+template <typename Probe>
+int runProgramWithProbe(const std::string& chatURL, const char* prefix) {
+  return runProgramAgainst(chatURL, [prefix](shell::QuillcastApp& quillcast) {
+    auto probe = std::make_shared<Probe>(quillcast);
+    QTimer::singleShot(0, [prefix] { reportLine(prefix, "running"); });
+    return std::shared_ptr<void>(probe);
+  });
 }
 
 }  // namespace shelltest

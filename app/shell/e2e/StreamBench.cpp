@@ -118,8 +118,7 @@ std::string requestCommand(int kib, int rateMs) {
 // main thread did, on standard output.
 
 void report(const std::string& line) {
-  std::printf("%s%s\n", kReportPrefix, line.c_str());
-  std::fflush(stdout);
+  shelltest::reportLine(kReportPrefix, line);
 }
 
 // Watches the main thread: a busy spell runs from its waking up in the event loop's poll to its
@@ -308,14 +307,6 @@ class Probe : public QObject {
   std::size_t savedCount_ = 0;
   std::string savedTopic_;
 };
-
-int runProgram(const std::string& chatURL) {
-  return shelltest::runProgramAgainst(chatURL, [](shell::QuillcastApp& quillcast) {
-    auto probe = std::make_shared<Probe>(quillcast);
-    QTimer::singleShot(0, [] { report("running"); });
-    return std::shared_ptr<void>(probe);
-  });
-}
 
 // ---------------------------------------------------------------------------------------------
 // The desktop's side.
@@ -632,12 +623,7 @@ int takeScreenshots(Program& program, shelltest::Keyboard& keys, ChatService& se
 
 int runDesktop(const Options& options) {
   testsupport::ScopedHome home;
-  shelltest::storeUserSettings();
-  foundation::UserDefaults::standard().synchronize();
-  // Private, so that no other Quillcast on this machine takes the start over.
-  const auto runtime = home.path() / "runtime";
-  std::filesystem::create_directories(runtime);
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  const std::vector<std::string> environment = programHome(home);
 
   BenchDesktop desktop;
   if (!desktop.ready()) {
@@ -664,7 +650,7 @@ int runDesktop(const Options& options) {
     service = std::make_unique<LoopbackChatService>();
   }
   Program program(kReportPrefix, "http://127.0.0.1:" + std::to_string(service->port()),
-                  {"XDG_RUNTIME_DIR=" + runtime.string()});
+                  environment);
   if (!program.started() || !program.waitFor("running", 60s)) {
     std::fprintf(stderr, "bench_stream: the program did not start\n");
     return 1;
@@ -708,7 +694,8 @@ int runDesktop(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::string(argv[1]) == "--program") return runProgram(argv[2]);
+  if (argc >= 3 && std::string(argv[1]) == "--program")
+    return shelltest::runProgramWithProbe<Probe>(argv[2], kReportPrefix);
   Options options;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];

@@ -1,13 +1,10 @@
 // The program: one instance per user, living in the tray.
-#include <QCoreApplication>
 #include <string>
 #include <vector>
 
-#include "appkit/Application.h"
-#include "markdown/ImageLoader.h"
+#include "ApplicationStart.h"
 #include "shell/QuillcastApp.h"
 #include "shell/SingleInstance.h"
-#include "ui/qt/ImageDecoding.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> urls;
@@ -31,18 +28,8 @@ int main(int argc, char** argv) {
   // Another Quillcast runs and took the request, or it could not be asked (said on stderr).
   if (!start.instance) return start.handedOver ? 0 : 1;
 
-  auto application = appkit::Application::create(argc, argv);
+  auto application = shell::startApplication(argc, argv);
   if (!application) return 1;
-  // What the desktop shows for windows without a title of their own (alerts).
-  QCoreApplication::setApplicationName("Quillcast");
-
-  // Answers' images are decoded by Qt's image plugins.
-  markdown::DefaultImageLoader::shared().setDecoder(
-      [](std::string_view bytes, std::size_t maxPixels) {
-        return ui::qt::decodeImage(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-            maxPixels * 4);
-      });
 
   shell::QuillcastApp quillcast;
   program = &quillcast;

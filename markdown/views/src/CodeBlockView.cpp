@@ -12,7 +12,6 @@
 #include "markdown/TextStyle.h"
 #include "markdown/TextStyleAttributesReader.h"
 #include "ui/Controls.h"
-#include "ui/Hash.h"
 #include "ui/ImageView.h"
 #include "ui/LazyVStack.h"
 #include "ui/Shapes.h"
@@ -47,14 +46,7 @@ ui::AnyView CodeInRows(ui::BuildContext& context, const std::shared_ptr<CodeRows
   const double spacing = env.get<ui::LineSpacingKey>();
   const double fontSize = styleFontSize(env);
   ui::LazyRowHints hints;
-  hints.key = [rows, generation = rows->generation()](std::size_t i) {
-    const auto& row = rows->row(i);
-    std::size_t key = 0;
-    ui::hashCombine(key, generation);
-    ui::hashCombine(key, row.begin);
-    ui::hashCombine(key, row.end);
-    return key;
-  };
+  hints.key = [rows](std::size_t i) { return rows->key(i); };
   // Code does not wrap: a row is as tall as its lines.
   hints.estimate = [rows, fontSize, spacing](std::size_t i, double) {
     const double lines = double(rows->row(i).lines);

@@ -14,14 +14,11 @@
 
 namespace markdown {
 
-// A long code block's text in rows of lines (ui::cutTextRows), each coloured from where the
+// A long code block's text in rows of lines (ui::TextRowCuts), each coloured from where the
 // highlighter stood at the end of the row above: the states between rows are worked out as far
 // as the rows asked for, and kept.
 class CodeRows {
  public:
-  static constexpr std::size_t kLinesPerRow = 32;
-  static constexpr std::size_t kBytesPerRow = 4096;
-
   // Whether code is long enough to be shown in rows.
   static bool isLong(std::string_view code);
 
@@ -31,12 +28,11 @@ class CodeRows {
            std::shared_ptr<const CodeSyntaxHighlighter> highlighter,
            std::optional<std::string> language);
 
-  std::size_t count() const { return rows_.size(); }
-  const ui::TextRow& row(std::size_t i) const { return rows_[i]; }
+  std::size_t count() const { return rows_.count(); }
+  const ui::TextRow& row(std::size_t i) const { return rows_.row(i); }
   std::string_view text() const { return std::string_view(*code_).substr(0, length_); }
-  // Changes when a code came that does not continue the one before: a row at the same place
-  // then holds other code.
-  std::uint64_t generation() const { return generation_; }
+  // Tells row i's code from any other these rows held.
+  std::size_t key(std::size_t i) const { return rows_.key(i); }
   // How many leading rows the last `use` kept as they were.
   std::size_t unchangedRows() const { return unchanged_; }
 
@@ -44,17 +40,15 @@ class CodeRows {
   ui::Text coloured(std::size_t i);
 
  private:
-  std::string_view rowText(std::size_t i) const;
-  bool lineBreakFollows(std::size_t i) const;
+  std::string_view rowText(std::size_t i) const { return rows_.text(text(), i); }
 
   std::shared_ptr<const std::string> code_ = std::make_shared<const std::string>();
   std::size_t length_ = 0;
   std::shared_ptr<const CodeSyntaxHighlighter> highlighter_;
   std::optional<std::string> language_;
-  std::vector<ui::TextRow> rows_;
+  ui::TextRowCuts rows_;
   // The highlighter's state at the start of each row, for the first rows.
   std::vector<CodeSyntaxHighlighter::RowState> states_;
-  std::uint64_t generation_ = 0;
   std::size_t unchanged_ = 0;
 };
 

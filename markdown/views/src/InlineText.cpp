@@ -10,7 +10,6 @@
 #include "markdown/FontProperties.h"
 #include "markdown/MarkdownEnvironment.h"
 #include "markdown/URLResolution.h"
-#include "ui/Hash.h"
 #include "ui/LazyVStack.h"
 #include "ui/State.h"
 #include "ui/SystemEnvironment.h"
@@ -193,15 +192,11 @@ namespace {
 // A long text cut into rows: its characters as shown, where each top-level inline begins in
 // them, and the rows. Made again only for other inlines or other loaded images.
 struct TextInRows {
-  static constexpr std::size_t kLinesPerRow = 32;
-  static constexpr std::size_t kBytesPerRow = 4096;
-
   std::shared_ptr<const std::vector<Inline>> inlines;
   InlineImages images;
   std::shared_ptr<const std::string> plain;
   std::vector<std::size_t> starts;  // one more than the inlines: the end
-  std::vector<ui::TextRow> rows;
-  std::uint64_t generation = 0;
+  ui::TextRowCuts rows;
 
   // Whether the inlines are long enough for rows.
   static bool isLong(const std::vector<Inline>& inlines) {
@@ -210,7 +205,7 @@ struct TextInRows {
       length += renderedLength(i);
       lines += i.kind() == Inline::Kind::lineBreak ? 1 : 0;
     }
-    return length > kBytesPerRow || lines >= kLinesPerRow;
+    return length > ui::TextRowCuts::kBytesPerRow || lines >= ui::TextRowCuts::kLinesPerRow;
   }
 
   void use(const std::shared_ptr<const std::vector<Inline>>& text, const InlineImages& loaded) {
@@ -227,16 +222,14 @@ struct TextInRows {
         appendPlain(i, *characters);
     }
     starts.push_back(characters->size());
-    rows.clear();
-    ui::cutTextRows(*characters, 0, kLinesPerRow, kBytesPerRow, rows);
+    rows.cut(*characters, ui::TextRowCuts::Since::other);
     plain = std::move(characters);
-    ++generation;
   }
 
   // Row i as text: the parts of the inlines it holds.
   ui::Text row(std::size_t i, const InlineEnvironment& environment,
                const ui::AttributeContainer& attributes) const {
-    const std::size_t begin = rows[i].begin, end = rows[i].end;
+    const std::size_t begin = rows.row(i).begin, end = rows.row(i).end;
     ui::Text text;
     auto first = std::upper_bound(starts.begin(), starts.end() - 1, begin);
     for (std::size_t k = std::size_t(first - starts.begin()) - 1;
@@ -269,15 +262,10 @@ ui::AnyView InRows(const ui::Environment& env, const std::shared_ptr<const TextI
   const double spacing = env.get<ui::LineSpacingKey>();
   const ui::HAlign alignment = rowAlignment(env.get<ui::MultilineTextAlignmentKey>());
   ui::LazyRowHints hints;
-  hints.key = [rows](std::size_t i) {
-    std::size_t key = 0;
-    ui::hashCombine(key, rows->generation);
-    ui::hashCombine(key, rows->rows[i].begin);
-    return key;
-  };
+  hints.key = [rows](std::size_t i) { return rows->rows.key(i); };
   // Lines at an average width of half the font size.
   hints.estimate = [rows, fontSize, spacing](std::size_t i, double width) {
-    const auto& row = rows->rows[i];
+    const auto& row = rows->rows.row(i);
     const double perLine = std::max(1.0, width / (0.5 * fontSize));
     const double lines = std::max(double(row.lines),
                                   0.5 * double(row.lines) + double(row.end - row.begin) / perLine);
@@ -285,10 +273,10 @@ ui::AnyView InRows(const ui::Environment& env, const std::shared_ptr<const TextI
   };
   hints.firstRowsByEstimate = env.get<LeadingEdgeFixedKey>() && alignment == ui::HAlign::leading;
   return ui::LazyVStack(
-             alignment, spacing, rows->rows.size(), {},
+             alignment, spacing, rows->rows.count(), {},
              [rows, inlineEnvironment, attributes](std::size_t i) {
                return ui::AnyView(rows->row(i, inlineEnvironment, attributes))
-                   .environment<ui::TextSelectionOffsetKey>(rows->rows[i].begin);
+                   .environment<ui::TextSelectionOffsetKey>(rows->rows.row(i).begin);
              },
              std::move(hints))
       .environment<ui::TextSelectionGroupKey>(group);

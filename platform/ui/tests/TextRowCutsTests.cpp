@@ -83,8 +83,15 @@ TEST(TextRowCuts, AGrowingTextKeepsAllButItsLastRow) {
     text += roll == 0 ? std::string("\n") : roll < 3 ? std::string(3000, 'x') : "word ";
   }
   const auto whole = cut(text);
+  TextRowCuts growing;
   for (std::size_t end = 1; end < text.size(); end += 997) {
-    const auto rows = cut(std::string_view(text).substr(0, end));
+    const std::string_view part = std::string_view(text).substr(0, end);
+    const auto rows = cut(part);
+    // Cut again from its last row each time it grew, the rows are those it has cut whole.
+    growing.cut(part, end == 1 ? TextRowCuts::Since::other : TextRowCuts::Since::grown);
+    ASSERT_EQ(growing.count(), rows.size()) << end;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      ASSERT_EQ(growing.text(part, i), part.substr(rows[i].begin, rows[i].end - rows[i].begin));
     // Every row but the last stands as it does in the whole text, and cutting again from the
     // last row's start gives the same rows.
     for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
@@ -95,6 +102,13 @@ TEST(TextRowCuts, AGrowingTextKeepsAllButItsLastRow) {
     cutTextRows(text, rows.back().begin, 32, 4096, again);
     ASSERT_EQ(again.size(), whole.size()) << end;
   }
+  // One generation while it grows; a text changed in its last row starts another.
+  const auto generation = growing.generation();
+  growing.cut(text, TextRowCuts::Since::grown);
+  EXPECT_EQ(growing.generation(), generation);
+  growing.cut(text.substr(0, text.size() - 1), TextRowCuts::Since::sameAboveLastRow);
+  EXPECT_NE(growing.generation(), generation);
+  EXPECT_EQ(growing.count(), whole.size());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/Hash.h"
+
 namespace ui {
 
 namespace {
@@ -60,6 +62,27 @@ void cutTextRows(std::string_view s, std::size_t from, std::size_t linesPerRow,
     lineStart = found + 1;
   }
   rows.push_back({rowBegin, s.size(), lines + 1});
+}
+
+void TextRowCuts::cut(std::string_view text, Since since) {
+  std::size_t from = 0;
+  if (since == Since::other) {
+    rows_.clear();
+  } else {
+    from = lastRowBegin();
+    if (!rows_.empty()) rows_.pop_back();
+  }
+  // Within one generation each text grew from the one before, so a row's place is its content.
+  if (since != Since::grown) ++generation_;
+  cutTextRows(text, from, kLinesPerRow, kBytesPerRow, rows_);
+}
+
+std::size_t TextRowCuts::key(std::size_t i) const {
+  std::size_t key = 0;
+  hashCombine(key, generation_);
+  hashCombine(key, rows_[i].begin);
+  hashCombine(key, rows_[i].end);
+  return key;
 }
 
 }  // namespace ui
