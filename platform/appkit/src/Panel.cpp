@@ -108,20 +108,20 @@ class PanelWidget : public QWidget {
     QPainter painter(this);
     const QColor material = owner_.compositing ? kMaterialTranslucent : kMaterialSolid;
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    // Where the corners' curves cannot reach, the background is the material alone: a repaint
-    // there (the input line's, for a key) fills rectangles, not the outline's path.
+    // Where the corners' curves cannot reach, the background is the material alone, filled as
+    // rectangles: a repaint there (the input line's, for a key) fills no path, and a whole one
+    // fills the outline's path only in the corners, not as a large blend of every row.
     const int r = int(std::ceil(Panel::cornerRadius));
-    const auto clearOfCorners = [&](const QRect& part) {
-      return (part.left() >= r && part.right() < width() - r) ||
-             (part.top() >= r && part.bottom() < height() - r);
-    };
+    const int w = width(), h = height();
+    const QRegion corners = QRegion(0, 0, r, r) + QRegion(w - r, 0, r, r) +
+                            QRegion(0, h - r, r, r) + QRegion(w - r, h - r, r, r);
     const QRegion& region = event->region();
-    if (std::all_of(region.begin(), region.end(), clearOfCorners)) {
-      for (const QRect& part : region) painter.fillRect(part, material);
-      return;
-    }
+    for (const QRect& part : region - corners) painter.fillRect(part, material);
+    const QRegion curved = region & corners;
+    if (curved.isEmpty()) return;
+    painter.setClipRegion(curved);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), Qt::transparent);
+    painter.fillRect(curved.boundingRect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.fillPath(roundedOutline(size()), material);
   }
