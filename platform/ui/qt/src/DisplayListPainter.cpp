@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 #include "ui/SymbolRegistry.h"
@@ -163,6 +164,27 @@ QPainterPath toQPainterPath(const Path& path) {
   return q;
 }
 
+namespace {
+// The rectangle a path outlines, when it is one (as Path::addRect makes it) and the painter maps
+// it onto whole pixels: there clipping to it as a rectangle clips the very same pixels as its
+// path, without rasterising a path.
+std::optional<QRect> wholePixelRect(const Path& path, const QTransform& transform) {
+  using Kind = Path::Element::Kind;
+  const auto& e = path.elements();
+  if (e.size() != 5 || e[0].kind != Kind::move || e[1].kind != Kind::line ||
+      e[2].kind != Kind::line || e[3].kind != Kind::line || e[4].kind != Kind::close)
+    return std::nullopt;
+  const Point a = e[0].points[0], b = e[1].points[0], c = e[2].points[0], d = e[3].points[0];
+  if (!(a.y == b.y && b.x == c.x && c.y == d.y && d.x == a.x)) return std::nullopt;
+  if (transform.type() > QTransform::TxTranslate) return std::nullopt;
+  const QRectF mapped =
+      transform.mapRect(QRectF(QPointF(a.x, a.y), QPointF(c.x, c.y)).normalized());
+  const QRect aligned = mapped.toAlignedRect();
+  if (QRectF(aligned) != mapped || aligned.isEmpty()) return std::nullopt;
+  return aligned;
+}
+}  // namespace
+
 std::vector<WidgetPlacement> widgetPlacements(const DisplayList& list) {
   std::vector<WidgetPlacement> placements;
   std::vector<QPointF> offsets{QPointF()};
@@ -264,8 +286,12 @@ std::vector<WidgetPlacement> paintDisplayList(const DisplayList& list, QPainter&
             // repaints the input line well inside the panel's rounded outline). A pixel around
             // it: a part that holds a curve touching its edges does not count as inside.
             if (!(area && bounded &&
-                  painter.transform().map(clip).contains(areaBounds.adjusted(-1, -1, 1, 1))))
-              painter.setClipPath(clip, Qt::IntersectClip);
+                  painter.transform().map(clip).contains(areaBounds.adjusted(-1, -1, 1, 1)))) {
+              if (const auto rect = wholePixelRect(item.path, painter.transform()))
+                painter.setClipRect(*rect, Qt::IntersectClip);
+              else
+                painter.setClipPath(clip, Qt::IntersectClip);
+            }
             clips.push_back(clips.empty() ? r : clips.back().intersected(r));
           } else if constexpr (std::is_same_v<T, DisplayItem::PushTransform>) {
             painter.save();
