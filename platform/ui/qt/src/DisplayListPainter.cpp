@@ -166,8 +166,8 @@ QPainterPath toQPainterPath(const Path& path) {
 
 namespace {
 // The rectangle a path outlines, when it is one (as Path::addRect makes it) and the painter maps
-// it onto whole pixels: there clipping to it as a rectangle clips the very same pixels as its
-// path, without rasterising a path.
+// it onto whole pixels: there filling or clipping to it as a rectangle covers the very same
+// pixels as its path, without rasterising a path.
 std::optional<QRect> wholePixelRect(const Path& path, const QTransform& transform) {
   using Kind = Path::Element::Kind;
   const auto& e = path.elements();
@@ -261,7 +261,12 @@ std::vector<WidgetPlacement> paintDisplayList(const DisplayList& list, QPainter&
         [&](const auto& item) {
           using T = std::decay_t<decltype(item)>;
           if constexpr (std::is_same_v<T, DisplayItem::FillPath>) {
-            if (finite(item.path.boundingRect()))
+            if (!finite(item.path.boundingRect())) return;
+            // A background on whole pixels needs no path rasterised (a window-sized one is
+            // drawn at every hot key).
+            if (const auto rect = wholePixelRect(item.path, painter.transform()))
+              painter.fillRect(*rect, toQColor(item.color));
+            else
               painter.fillPath(toQPainterPath(item.path), toQColor(item.color));
           } else if constexpr (std::is_same_v<T, DisplayItem::StrokePath>) {
             if (!finite(item.path.boundingRect()) || !(item.style.lineWidth > 0)) return;
