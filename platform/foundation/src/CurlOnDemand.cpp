@@ -40,6 +40,15 @@ F resolve(const char* name) {
 // Each resolves its own function once.
 #define CURL_FORWARD(name) static const auto real = resolve<decltype(&::name)>(#name)
 
+// libcurl declares its variadic functions with an enumeration before the `...`. Its enumerations
+// are int-sized, as the int they promote to, so the arguments after one are found where va_start
+// looks; clang warns of enumerations in general.
+static_assert(sizeof(CURLoption) == sizeof(int) && sizeof(CURLINFO) == sizeof(int));
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
@@ -150,3 +159,7 @@ void curl_slist_free_all(struct curl_slist* list) {
 }
 
 }  // extern "C"
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
