@@ -286,15 +286,17 @@ std::vector<WidgetPlacement> paintDisplayList(const DisplayList& list, QPainter&
             }
             painter.save();
             ++depth;
-            const QPainterPath clip = toQPainterPath(bounded ? item.path : Path());
             // A clip the painted part lies wholly inside of changes none of its pixels (a key
             // repaints the input line well inside the panel's rounded outline). A pixel around
             // it: a part that holds a curve touching its edges does not count as inside.
-            if (!(area && bounded &&
-                  painter.transform().map(clip).contains(areaBounds.adjusted(-1, -1, 1, 1)))) {
-              if (const auto rect = wholePixelRect(item.path, painter.transform()))
+            const QRectF painted = areaBounds.adjusted(-1, -1, 1, 1);
+            if (const auto rect =
+                    bounded ? wholePixelRect(item.path, painter.transform()) : std::nullopt) {
+              if (!(area && QRectF(*rect).contains(painted)))
                 painter.setClipRect(*rect, Qt::IntersectClip);
-              else
+            } else {
+              const QPainterPath clip = toQPainterPath(bounded ? item.path : Path());
+              if (!(area && bounded && painter.transform().map(clip).contains(painted)))
                 painter.setClipPath(clip, Qt::IntersectClip);
             }
             clips.push_back(clips.empty() ? r : clips.back().intersected(r));
