@@ -55,14 +55,14 @@ std::shared_ptr<URLSessionTask> SessionImpl::dataTask(URLRequest request,
 }
 
 void SessionImpl::invalidateAndCancel() {
-  invalidateOnEngine(true);
+  beginInvalidation(true);
 }
 
 void SessionImpl::finishTasksAndInvalidate() {
-  invalidateOnEngine(false);
+  beginInvalidation(false);
 }
 
-void SessionImpl::invalidateOnEngine(bool cancelRunning) {
+void SessionImpl::beginInvalidation(bool cancelRunning) {
   std::shared_ptr<CurlEngine> engine;
   {
     std::lock_guard lock(engineMutex_);

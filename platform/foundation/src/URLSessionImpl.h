@@ -133,7 +133,8 @@ class SessionImpl final : public URLSession, public std::enable_shared_from_this
   void taskEnded(const TaskImpl& task);
 
  private:
-  void invalidateOnEngine(bool cancelRunning);
+  // On the engine thread once it runs; at once for a session that never ran a task.
+  void beginInvalidation(bool cancelRunning);
   void invalidate(bool cancelRunning);
   void releaseDelegateWhenIdle();
   void releaseDelegate();
