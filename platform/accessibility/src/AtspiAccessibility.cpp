@@ -135,12 +135,18 @@ struct AtspiAccessibility::Worker {
   // the element (its bus calls are bounded), so a write is never told failed and done anyway.
   template <class T>
   T call(std::function<T()> task, T timedOut, bool changes = false) {
+    return ask(std::move(task), std::move(timedOut), changes)();
+  }
+
+  // The same as call(), the waiting left to the caller: it calls what this returns (once).
+  template <class T>
+  std::function<T()> ask(std::function<T()> task, T timedOut, bool changes = false) {
     struct Pending {
       std::promise<T> answer;
       bool started = false, abandoned = false;
     };
     auto pending = std::make_shared<Pending>();
-    auto answer = pending->answer.get_future();
+    auto answer = std::make_shared<std::future<T>>(pending->answer.get_future());
     {
       std::lock_guard lock(mutex);
       tasks.push_back([this, task = std::move(task), pending] {
@@ -153,14 +159,16 @@ struct AtspiAccessibility::Worker {
       });
     }
     g_main_context_wakeup(context);
-    const auto bound = options.callTimeout * 40 + std::chrono::seconds(1);
-    if (answer.wait_for(bound) == std::future_status::ready) return answer.get();
-    {
-      std::lock_guard lock(mutex);
-      if (!pending->started) pending->abandoned = true;
-      if (pending->abandoned || !changes) return timedOut;
-    }
-    return answer.get();
+    return [this, pending, answer, timedOut = std::move(timedOut), changes]() -> T {
+      const auto bound = options.callTimeout * 40 + std::chrono::seconds(1);
+      if (answer->wait_for(bound) == std::future_status::ready) return answer->get();
+      {
+        std::lock_guard lock(mutex);
+        if (!pending->started) pending->abandoned = true;
+        if (pending->abandoned || !changes) return timedOut;
+      }
+      return answer->get();
+    };
   }
 
   // Queues `task` on the worker without waiting for it.
@@ -843,7 +851,12 @@ void AtspiAccessibility::enable(std::function<void(bool enabled)> done) {
 }
 
 Result<std::uint64_t> AtspiAccessibility::focusedText(const appkit::RunningApplication& front) {
-  return worker_->call<Result<std::uint64_t>>(
+  return askFocusedText(front)();
+}
+
+std::function<Result<std::uint64_t>()> AtspiAccessibility::askFocusedText(
+    const appkit::RunningApplication& front) {
+  return worker_->ask<Result<std::uint64_t>>(
       [w = worker_.get(), front] { return w->focusedText(front); },
       Result<std::uint64_t>(kAXErrorCannotComplete));
 }

@@ -100,10 +100,13 @@ bool DesktopTextTargets::isProcessTrusted() {
 
 Result<std::shared_ptr<TextTarget>> DesktopTextTargets::focusedTarget(
     const appkit::RunningApplication& front) {
+  // The bus is asked first: the window is looked at while the application answers.
+  auto focusedAnswer =
+      bus_ ? bus_->askFocusedText(front) : std::function<Result<std::uint64_t>()>();
   auto window = x11_.windowTarget(front);
   if (!window.ok()) return window.error();
   if (!bus_) return std::shared_ptr<TextTarget>(window.value());
-  auto focused = bus_->focusedText(front);
+  auto focused = focusedAnswer();
   if (!focused.ok()) return std::shared_ptr<TextTarget>(window.value());
   // A browser shows a new focus and selection on the bus a while after it drew them. While the
   // window's primary selection, made there with no input since, says otherwise, the bus is

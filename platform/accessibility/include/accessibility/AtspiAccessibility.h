@@ -73,6 +73,9 @@ class AtspiAccessibility {
   // absent, the application is not on it or nothing with text has the focus;
   // kAXErrorCannotComplete when the application did not answer in time.
   Result<std::uint64_t> focusedText(const appkit::RunningApplication& front);
+  // The same, asked now and answered when what it returns is called (once, from any thread
+  // but the main one): the caller does other work while the application answers.
+  std::function<Result<std::uint64_t>()> askFocusedText(const appkit::RunningApplication& front);
   // The window the text was found in.
   std::optional<appkit::RunningApplication> windowOf(std::uint64_t text);
   // Its selection now, or its caret as an empty one.
