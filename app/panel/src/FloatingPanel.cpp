@@ -35,6 +35,10 @@ void FloatingPanel::toggle(std::uint32_t userTime) {
   content_->runDueReactions();
 }
 
+void FloatingPanel::prepareToOpen() {
+  if (!panel_->isOpen()) panel_->window().prepareToShow();
+}
+
 std::unique_ptr<FloatingPanel> createFloatingPanel(std::shared_ptr<core::DataModel> model,
                                                    std::shared_ptr<appkit::PanelWindow> window,
                                                    FloatingViewOptions options) {

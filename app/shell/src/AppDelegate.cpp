@@ -179,6 +179,8 @@ void AppDelegate::toggleFloatingPanel(std::uint32_t userTime) {
       panelShowPending_ = false;
       if (floatingPanel_ && !floatingPanel_->panel().isOpen()) floatingPanel_->toggle(userTime);
     });
+    // The display is asked while the capture waits on the application in front.
+    if (panelShowPending_) floatingPanel_->prepareToOpen();
     return;
   }
   floatingPanel_->toggle(userTime);

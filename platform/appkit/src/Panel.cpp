@@ -38,6 +38,10 @@ namespace {
 const QColor kMaterialTranslucent(28, 28, 30, 222);
 const QColor kMaterialSolid(36, 36, 38);
 
+// How long the display's answers asked ahead of a show stay good for it: the capture that
+// comes between waits 1.5 s at most.
+constexpr std::chrono::milliseconds kPreparationKept(2000);
+
 // How long a window manager may take to give the shown panel the keyboard.
 constexpr std::chrono::milliseconds kActivationGrace(1000);
 
@@ -75,6 +79,9 @@ struct Panel::Impl {
   bool backgroundApplied = false;
   // Asked of the server once, before the first show.
   std::optional<x11hints::Atoms> atoms;
+  // When prepareToShow() made the hidden window ready to be mapped; the next show within
+  // kPreparationKept uses it.
+  std::optional<std::chrono::steady_clock::time_point> prepared;
 
   const std::optional<x11hints::Atoms>& windowAtoms() {
     if (!atoms) atoms = x11hints::internAtoms();
@@ -89,6 +96,8 @@ struct Panel::Impl {
   void lose();
   void applyBackgroundMode();
   void layoutChildren();
+  // Follows the compositor and puts the states and desktop on the hidden window.
+  void prepareMapping();
 };
 
 class PanelWidget : public QWidget {
@@ -167,6 +176,20 @@ void Panel::Impl::applyBackgroundMode() {
   }
   backgroundApplied = true;
   widget->update();
+}
+
+void Panel::Impl::prepareMapping() {
+  const auto& known = windowAtoms();
+  // A compositor may have started or stopped while the panel was hidden; the shape the window
+  // has stays right otherwise.
+  const auto now = known ? x11hints::surroundings(*known) : x11hints::Surroundings{};
+  if (now.compositing != compositing || !backgroundApplied) {
+    compositing = now.compositing;
+    applyBackgroundMode();
+  }
+  if (known)
+    x11hints::prepareFloatingWindow(static_cast<std::uint32_t>(widget->winId()), *known,
+                                    now.currentDesktop);
 }
 
 void Panel::Impl::layoutChildren() {
@@ -292,22 +315,22 @@ void Panel::show(std::uint32_t userTime) {
   makeKey(userTime);
 }
 
+void Panel::prepareToShow() {
+  if (!impl_->widget || impl_->widget->isVisible()) return;
+  impl_->prepareMapping();
+  // A window manager takes the states and the desktop off a window it withdraws: made ready
+  // again for each show.
+  impl_->prepared = std::chrono::steady_clock::now();
+}
+
 void Panel::orderFront() {
   PanelWidget* widget = impl_->widget;
   const auto& atoms = impl_->windowAtoms();
   const bool mapping = !widget->isVisible();
-  if (mapping) {
-    // A compositor may have started or stopped while the panel was hidden; the shape the
-    // window has stays right otherwise.
-    const auto now = atoms ? x11hints::surroundings(*atoms) : x11hints::Surroundings{};
-    if (now.compositing != impl_->compositing || !impl_->backgroundApplied) {
-      impl_->compositing = now.compositing;
-      impl_->applyBackgroundMode();
-    }
-    if (atoms)
-      x11hints::prepareFloatingWindow(static_cast<std::uint32_t>(widget->winId()), *atoms,
-                                      now.currentDesktop);
-  }
+  const bool prepared =
+      impl_->prepared && std::chrono::steady_clock::now() - *impl_->prepared < kPreparationKept;
+  impl_->prepared.reset();
+  if (mapping && !prepared) impl_->prepareMapping();
   widget->show();
   widget->raise();
   // A window being mapped takes its states from the property set above; asking again would only

@@ -19,6 +19,8 @@ class FloatingPanel {
   // The hot key: closes an open panel, opens a closed one. `userTime` is the X server time of
   // the key press (0: unknown).
   void toggle(std::uint32_t userTime = 0);
+  // The closed panel is about to open: what its window needs of the display is asked now.
+  void prepareToOpen();
   // Closes the panel as losing activation would: unless it is pinned.
   void close() { panel_->resignMainWindow(); }
 

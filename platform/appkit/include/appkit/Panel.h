@@ -49,6 +49,7 @@ class Panel final : public PanelWindow {
   // Shows the panel in front on the current desktop and gives it the keyboard: orderFront(),
   // then makeKey().
   void show(std::uint32_t userTime = 0);
+  void prepareToShow() override;
   // Shows the panel in front on the current desktop.
   void orderFront() override;
   // Gives the shown panel the keyboard. `userTime` is the X server time of the input that asked

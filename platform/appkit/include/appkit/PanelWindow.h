@@ -30,6 +30,10 @@ class PanelWindow {
   // Moves the window to the frame saved under `name`, kept within reach on the screens there
   // are now; false (nothing moves) when none was saved or it lies off every screen.
   virtual bool setFrameUsingName(const std::string& name) = 0;
+  // Asks the display now what showing it will need (whether a compositor runs, the current
+  // desktop), while the caller waits for something else; the next orderFront() uses the
+  // answer. Does nothing while it is shown.
+  virtual void prepareToShow() {}
   // Shows it in front.
   virtual void orderFront() = 0;
   // Gives it the keyboard; `userTime` is the X server time of the input that asked (0: unknown).
