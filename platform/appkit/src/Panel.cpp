@@ -94,6 +94,8 @@ struct Panel::Impl {
   void focusGoneWhileLent();
   // The keyboard went elsewhere: the loss is told once it is sure to stay lost.
   void lose();
+  // The window manager never gave the keyboard that the widgets were told of in advance.
+  void activationRefused();
   void applyBackgroundMode();
   void layoutChildren();
   // Follows the compositor and puts the states and desktop on the hidden window.
@@ -236,6 +238,17 @@ void Panel::Impl::lose() {
   QTimer::singleShot(int(wait.count()), widget.data(), [this] { reportLoss(); });
 }
 
+void Panel::Impl::activationRefused() {
+  if (!widget || !widget->isVisible() || !widget->isActiveWindow()) return;
+  // Asked again since, or given.
+  if (!activationAsked || std::chrono::steady_clock::now() - *activationAsked < kActivationGrace)
+    return;
+  QWindow* focus = QGuiApplication::focusWindow();
+  QWindow* panelWindow = widget->windowHandle();
+  if (focus == panelWindow || isOwnPopupOf(focus, panelWindow)) return;
+  QApplication::setActiveWindow(nullptr);
+}
+
 void Panel::Impl::reportLoss() {
   if (!widget || !widget->isVisible() || widget->isActiveWindow()) return;
   if (reportingLoss || !lostActivation) return;
@@ -353,12 +366,17 @@ void Panel::makeKey(std::uint32_t userTime) {
   QWidget* current = widget->focusWidget();
   if (content && current != content && !content->isAncestorOf(current))
     content->setFocus(Qt::ActiveWindowFocusReason);
-  // Shown again before Qt heard that the hidden panel lost the keyboard, its window is still
-  // Qt's focus window, so the keyboard coming back changes nothing there: the widgets learn it
-  // now. Should the window manager keep the keyboard elsewhere, Qt's late loss undoes this.
-  if (QGuiApplication::focusWindow() == widget->windowHandle() && !widget->isActiveWindow()) {
+  // The widgets take the panel for active from now on, so that its first paint draws it as it
+  // is with the keyboard (the input line's caret), not a moment later when the window manager
+  // has given it. Shown again before Qt heard that the hidden panel lost the keyboard, its
+  // window is still Qt's focus window, so the keyboard coming back would change nothing there.
+  // Should the window manager keep the keyboard elsewhere, Qt's late loss undoes this, or,
+  // where it never gave it, the grace's end.
+  if (!widget->isActiveWindow()) {
     QApplication::setActiveWindow(widget);
-    impl_->wasActive = true;
+    if (QGuiApplication::focusWindow() == widget->windowHandle()) impl_->wasActive = true;
+    QTimer::singleShot(kActivationGrace, widget,
+                       [impl = impl_.get()] { impl->activationRefused(); });
   }
 }
 
@@ -373,7 +391,9 @@ bool Panel::isVisible() const {
 }
 
 bool Panel::isKey() const {
-  return impl_->widget->isVisible() && impl_->widget->isActiveWindow();
+  // The widgets take the panel for active before the window manager has given it the keyboard.
+  return impl_->widget->isVisible() && impl_->widget->isActiveWindow() &&
+         QGuiApplication::focusWindow() == impl_->widget->windowHandle();
 }
 
 void Panel::setLostActivationHandler(std::function<void()> handler) {
