@@ -6,6 +6,7 @@
 #include "panel/InputLine.h"
 #include "panel/LongText.h"
 #include "ui/SystemEnvironment.h"
+#include "ui/TextRoom.h"
 
 namespace panel::parts {
 
@@ -65,12 +66,12 @@ ui::AnyView BackRow(const FloatingViewContext& context) {
        ui::Spacer()});
 }
 
-// The text the line's height is measured by, built again for each change of the command.
+// The room the command takes sizes the line: measured again for each change of the command, it
+// asks for a frame only when the line's height changes.
 ui::AnyView MeasuredCommand(std::shared_ptr<core::DataModel> model) {
-  return ui::ViewBuilder([model](ui::BuildContext& build) {
-    build.observe(model->command);
-    return MeasuredText(model->command.get(), kInputLineFontSize);
-  });
+  auto command = std::shared_ptr<foundation::ChangeSource>(model, &model->command);
+  return ui::TextRoom([model] { return measuredText(model->command.get()); }, std::move(command))
+      .font(ui::Font::system(kInputLineFontSize));
 }
 
 ui::AnyView InputLine(const FloatingViewContext& context, ui::BuildContext& build) {

@@ -66,7 +66,9 @@ TEST_F(PanelReuse, AKeyTypedBesideAConversationCostsTheSameHoweverLongItIs) {
   makeContent();
   const auto small = costOfAKeyBeside(1, answerOf(2));
   const auto large = costOfAKeyBeside(4, answerOf(60));
-  EXPECT_GT(small.first, 0u);
+  // A key that keeps the line's height builds nothing: only the line's text is measured again.
+  EXPECT_EQ(small.first, 0u);
+  EXPECT_GT(small.second, 0u);
   EXPECT_EQ(large, small);
   EXPECT_TRUE(has("panel.message.7"));
 }

@@ -205,7 +205,9 @@ class TextEditWidget final : public QtHostedWidget {
     QObject::connect(edit_, &QTextEdit::textChanged, [this] {
       if (setting_) return;
       desc_.text.set(utf8(edit_->toPlainText()));
-      if (desc_.growsWithContent && events_.sizeChanged) events_.sizeChanged();
+      // Most keys keep the text's height: those lay nothing out again.
+      const QTextDocument* doc = edit_->document();
+      if (doc->size() != toldSize_ || doc->textWidth() != measuredWidth_) tellSize();
     });
     update(d);
   }
@@ -227,7 +229,7 @@ class TextEditWidget final : public QtHostedWidget {
       c.setPosition(std::min(caret, int(edit_->document()->characterCount()) - 1));
       edit_->setTextCursor(c);
       setting_ = false;
-      if (desc_.growsWithContent && events_.sizeChanged) events_.sizeChanged();
+      tellSize();
     }
     edit_->setPlaceholderText(QString::fromStdString(desc_.placeholder));
     edit_->setReadOnly(!desc_.editable);
@@ -245,7 +247,7 @@ class TextEditWidget final : public QtHostedWidget {
       if (edit_->font() != font) {
         edit_->setFont(font);
         edit_->document()->setDefaultFont(font);
-        if (desc_.growsWithContent && events_.sizeChanged) events_.sizeChanged();
+        tellSize();
       }
     }
   }
@@ -256,6 +258,7 @@ class TextEditWidget final : public QtHostedWidget {
     QTextDocument* doc = edit_->document();
     const double before = doc->textWidth();
     const double asked = std::max(1.0, width - frame);
+    measuredWidth_ = asked;
     // Each width set lays the whole text out again; the editor keeps it laid out at its own.
     if (asked != before) doc->setTextWidth(asked);
     double height = std::ceil(doc->size().height()) + frame;
@@ -266,10 +269,18 @@ class TextEditWidget final : public QtHostedWidget {
   }
 
  private:
+  void tellSize() {
+    if (!desc_.growsWithContent || !events_.sizeChanged) return;
+    toldSize_ = edit_->document()->size();
+    events_.sizeChanged();
+  }
+
   QPointer<QTextEdit> edit_;
   TextEditorWidget desc_;
   HostedWidgetEvents events_;
   bool setting_ = false;
+  QSizeF toldSize_;  // the document's size when the tree was last told of a change
+  mutable double measuredWidth_ = -1;  // the width the tree last measured the text at
 };
 
 class ComboWidget final : public QtHostedWidget {

@@ -158,6 +158,12 @@ bool Node::sizesHold(const LaidOut& before) {
   return true;
 }
 
+bool Node::measuresAgainInPlace() {
+  if (layoutValid_ && !measureCache_.empty() && sizesHold(laidOut())) return true;
+  invalidateLayout();
+  return false;
+}
+
 void Node::adopt(std::unique_ptr<Node>& slot, const ChildSpec& spec, const Environment& env) {
   if (!slot) {
     slot = std::make_unique<Node>(host_, this, spec.id, kindOf(*spec.view));

@@ -116,6 +116,10 @@ class Node {
   Size size() const { return frame_.size(); }
   ProposedSize lastProposal() const { return lastProposal_; }
   void invalidateLayout();
+  // For content only its measuring sees (a text read when measured): measures the node again
+  // where it was laid out. True when every size it answered and its text guides hold, and then
+  // nothing around it moves; otherwise its layout is invalidated up the tree.
+  bool measuresAgainInPlace();
   // Vertical position of a text guide inside this node, once laid out.
   double guide(VAlign guide) const;
   double layoutPriority() const;
