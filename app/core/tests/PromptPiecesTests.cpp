@@ -5,6 +5,7 @@
 
 #include "core/DataModel.h"
 #include "core/PromptPieces.h"
+#include "core/UnicodeText.h"
 
 namespace core {
 namespace {
@@ -50,6 +51,15 @@ TEST(SplitPromptTextTest, ABracketWithACombiningMarkIsNoBracket) {
   expectPieces("a[\u0301b", {{"a[\u0301b", false}});
   expectPieces("x]\u20DDy", {{"x]\u20DDy", false}});
   expectPieces("🧪[é]👍🏽", {{"🧪", false}, {"[é]", true}, {"👍🏽", false}});
+}
+
+TEST(UnicodeTextTest, ASCIIAndOtherTextAreCutAndFoldedAlike) {
+  using Clusters = std::vector<std::string_view>;
+  EXPECT_EQ(unicode::graphemeClusters("a\r\nb\n\r"), (Clusters{"a", "\r\n", "b", "\n", "\r"}));
+  EXPECT_EQ(unicode::graphemeClusters("\u00e9\r\n[\u0301"),
+            (Clusters{"\u00e9", "\r\n", "[\u0301"}));
+  EXPECT_EQ(unicode::caseInsensitiveKey("azAZ@[`{ 09~"), "AZAZ@[`{ 09~");
+  EXPECT_EQ(unicode::caseInsensitiveKey("Stra\u00dfe e\u0301"), "STRASSE \u00c9");
 }
 
 TEST(FillSelectedTextTest, ReplacesEveryPlaceholderExactly) {

@@ -11,7 +11,8 @@
 //   - a key typed into the input line: the UI thread's CPU time, beside no answer and beside
 //     answers of 20 and 500 KiB (asked for with the keyboard, shown as Markdown);
 //   - memory before, with and after a first 20 KiB answer ("New chat" puts it away), also less
-//     the libraries the first request loaded (the program loads its HTTP library then).
+//     the libraries the first request loaded (the program loads its HTTP library then), and
+//     only the memory no file backs (code run for the first time maps in from its file).
 // The program runs as its entry point runs it, in a process of its own, against the loopback
 // service (`--program URL`); its start is timed with the installed program itself.
 //
@@ -106,11 +107,14 @@ class Process {
     return double(ns) / 1e6;
   }
   // Resident memory, in MB.
-  double residentMB() const {
+  double residentMB() const { return statusMB("VmRSS:"); }
+  // Of that, what no file backs: the heap and the threads' stacks.
+  double anonymousMB() const { return statusMB("RssAnon:"); }
+  double statusMB(const std::string& field) const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
     std::string line;
     while (std::getline(status, line))
-      if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+      if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024;
     return -1;
   }
   // The files mapped into the process, each with its resident memory in MB.
@@ -452,6 +456,7 @@ struct Figures {
   double firstPress = -1, pressCpu = -1, pressSettled = -1, pressDrawn = -1;
   double keyCpu[3] = {-1, -1, -1};  // beside 0, 20 and 500 KiB
   double beforeAnswerMB = -1, withAnswerMB = -1, afterNewChatMB = -1;
+  double beforeAnswerAnonMB = -1, afterNewChatAnonMB = -1;
   double loadedByFirstRequestMB = 0;  // the libraries the first request loaded, after New chat
 };
 constexpr int kAnswerSizes[3] = {0, 20, 500};
@@ -541,6 +546,7 @@ Figures measure(testx11::Connection& x, Desktop& desktop, const Subject& subject
     if (kAnswerSizes[s] > 0) {
       if (kAnswerSizes[s] == 20) {
         f.beforeAnswerMB = process->residentMB();
+        f.beforeAnswerAnonMB = process->anonymousMB();
         mappedBefore = process->mappedFilesMB();
       }
       keys.type(commandFor(kAnswerSizes[s]));
@@ -566,6 +572,7 @@ Figures measure(testx11::Connection& x, Desktop& desktop, const Subject& subject
     if (kAnswerSizes[s] == 20) {
       std::this_thread::sleep_for(1s);
       f.afterNewChatMB = process->residentMB();
+      f.afterNewChatAnonMB = process->anonymousMB();
       f.loadedByFirstRequestMB = loadedSinceMB(mappedBefore, process->mappedFilesMB());
     }
   }
@@ -616,6 +623,10 @@ void printRun(int run, const Figures& floor, const Figures& program) {
               "the same, less libraries loaded meanwhile",
               floor.afterNewChatMB - floor.beforeAnswerMB - floor.loadedByFirstRequestMB,
               program.afterNewChatMB - program.beforeAnswerMB - program.loadedByFirstRequestMB);
+  std::printf("  %-42s floor %+8.2f MB  quillcast %+8.2f MB\n",
+              "the same, memory no file backs (RssAnon)",
+              floor.afterNewChatAnonMB - floor.beforeAnswerAnonMB,
+              program.afterNewChatAnonMB - program.beforeAnswerAnonMB);
   std::fflush(stdout);
 }
 

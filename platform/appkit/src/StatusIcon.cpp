@@ -1,5 +1,6 @@
 #include "StatusIcon.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -56,9 +57,9 @@ QIcon statusIcon(const std::string& symbolName) {
   const QPainterPath outline = symbolOutline(symbolName);
   QIcon icon;
   for (int size : {16, 22, 24, 32, 48, 64}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    QImage canvas(size, size, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal inset = size * 0.06;
     painter.translate(inset, inset);
@@ -72,7 +73,9 @@ QIcon statusIcon(const std::string& symbolName) {
     painter.setBrush(QColor(45, 45, 45));
     painter.drawPath(outline);
     painter.end();
-    icon.addPixmap(pixmap);
+    // An image keeps the engine that painted it, with its stroker's and rasterizer's buffers
+    // (some 50 KB a size), for as long as it lives: the icon keeps a copy without them.
+    icon.addPixmap(QPixmap::fromImage(canvas.copy()));
   }
   return icon;
 }

@@ -1,10 +1,13 @@
 #include "ui/qt/QtWidgetFactory.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBackingStore>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -194,11 +197,86 @@ class LineEditWidget final : public QtHostedWidget {
   TextFieldWidget desc_;
 };
 
+// An editor without a border shows what the window draws behind it. Painting the window there
+// for every key (a translucent window's background, then the view tree's items) costs more than
+// the text: the editor keeps what Qt painted behind it, read back from the window's backing
+// store, and is opaque to Qt until what lies behind changes, so Qt paints nothing behind it.
+class BackedTextEdit final : public QTextEdit {
+ public:
+  explicit BackedTextEdit(QWidget* parent) : QTextEdit(parent) {}
+
+  // `duringPaint`: told while the window paints; Qt has left out what lies behind the editor
+  // from this paint already, so the editor shows what it kept until the next one.
+  void behindChanged(bool duringPaint) {
+    if (stale_) return;
+    stale_ = true;
+    askedWhole_ = false;
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    readable_ = !duringPaint;
+    if (readable_) {
+      viewport()->update();
+      return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          readable_ = true;
+          viewport()->update();
+        },
+        Qt::QueuedConnection);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (stale_ && readable_) {
+      keepBehind(event->region());
+    } else if (!behind_.isNull()) {
+      QPainter painter(viewport());
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.setClipRegion(event->region());
+      painter.drawImage(QPoint(), behind_);
+    }
+    QTextEdit::paintEvent(event);
+  }
+
+ private:
+  // Qt has just painted the window behind the viewport, in `painted`: kept once that is all of
+  // it that shows (a scroll view may cut the editor), and from then on the editor paints it.
+  void keepBehind(const QRegion& painted) {
+    QRegion shows = viewport()->visibleRegion();
+    if (!mask().isEmpty()) shows &= mask().translated(-viewport()->pos());
+    if (!(shows - painted).isEmpty()) {
+      if (!askedWhole_) viewport()->update();
+      askedWhole_ = true;
+      return;
+    }
+    QBackingStore* store = window()->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return;
+    const auto& image = *static_cast<const QImage*>(device);
+    const qreal ratio = image.devicePixelRatio();
+    const QPoint at = viewport()->mapTo(window(), QPoint());
+    behind_ =
+        image.copy(QRectF(QPointF(at) * ratio, QSizeF(viewport()->size()) * ratio).toAlignedRect());
+    behind_.setDevicePixelRatio(ratio);
+    stale_ = false;
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, true);
+  }
+
+  QImage behind_;
+  bool stale_ = true;        // what lies behind changed since it was kept
+  bool readable_ = true;     // Qt paints what lies behind in the next paint
+  bool askedWhole_ = false;  // a paint of the whole viewport was asked for
+};
+
 class TextEditWidget final : public QtHostedWidget {
  public:
   TextEditWidget(QtWidgetFactory& f, QWidget* parent, const TextEditorWidget& d,
                  HostedWidgetEvents events)
-      : QtHostedWidget(f), edit_(new QTextEdit(parent)), desc_(d), events_(std::move(events)) {
+      : QtHostedWidget(f),
+        edit_(d.bordered ? new QTextEdit(parent) : new BackedTextEdit(parent)),
+        desc_(d),
+        events_(std::move(events)) {
     edit_->hide();
     edit_->setAcceptRichText(false);
     edit_->setTabChangesFocus(true);
@@ -250,6 +328,10 @@ class TextEditWidget final : public QtHostedWidget {
         tellSize();
       }
     }
+  }
+  void behindChanged(bool duringPaint) override {
+    if (auto* backed = dynamic_cast<BackedTextEdit*>(edit_.data()))
+      backed->behindChanged(duringPaint);
   }
   std::optional<Size> sizeThatFits(ProposedSize p) const override {
     if (!desc_.growsWithContent) return std::nullopt;

@@ -218,7 +218,10 @@ void ViewWidget::runFrame() {
     if (!w || !w->widget()) continue;
     placed.insert(w);
     const QRect frame = p.frame.toAlignedRect();
-    if (w->widget()->geometry() != frame) w->widget()->setGeometry(frame);
+    if (w->widget()->geometry() != frame) {
+      w->widget()->setGeometry(frame);
+      w->behindChanged(painting_ != nullptr);
+    }
     const QRect visible = p.visible.toAlignedRect().translated(-frame.topLeft());
     if (visible.isEmpty()) {
       w->widget()->hide();
@@ -240,6 +243,9 @@ void ViewWidget::runFrame() {
   QRegion region;
   for (const Rect& r : changed.rects())
     region += QRectF(r.x, r.y, r.width, r.height).toAlignedRect();
+  for (QtHostedWidget* w : factory_->widgets())
+    if (w->widget() && region.intersects(w->widget()->geometry()))
+      w->behindChanged(painting_ != nullptr);
   // A frame run by a paint event: the paint draws it where it paints (on a window just shown,
   // everywhere), and only what changed outside that waits for another paint.
   if (painting_) region -= *painting_;
@@ -321,6 +327,10 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
     painting_ = nullptr;
   }
   paintedSinceShown_ = true;
+  // Painted around a hosted widget (the whole window, say): what lies behind it is painted again.
+  for (QtHostedWidget* w : factory_->widgets())
+    if (w->widget() && e->region().intersects(w->widget()->geometry().adjusted(-1, -1, 1, 1)))
+      w->behindChanged(true);
   QPainter painter(this);
   RepaintRegion area;
   for (const QRect& r : e->region())
@@ -333,6 +343,8 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
 // after the last frame was painted once more.
 void ViewWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // What changed while hidden is drawn in the first paint, behind the hosted widgets too.
+  for (QtHostedWidget* w : factory_->widgets()) w->behindChanged(false);
   paintedSinceShown_ = false;
   hiddenAfterShown_ = false;
 }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTextEdit>
 #include <QWheelEvent>
 #include <filesystem>
@@ -216,6 +217,51 @@ TEST(QtViewWidget, HostedWidgetsDrawInTheSchemeOfTheirViews) {
   w.settle();
   EXPECT_LT(edit->palette().color(QPalette::Text).lightness(), 100);
   EXPECT_EQ(line->palette().color(QPalette::Base), w.palette().color(QPalette::Base));
+}
+
+// A borderless editor keeps a picture of what the window draws behind it: on the screen, it
+// shows what is drawn there now, after a frame changed it and after a key typed into it.
+TEST(QtViewWidget, ABorderlessEditorShowsWhatTheWindowDrawsBehindIt) {
+  testing::app();
+  auto text = std::make_shared<std::string>("typed");
+  auto page = [text](std::uint32_t behind) {
+    TextEditorWidget editor;
+    editor.text = Binding<std::string>([text] { return *text; },
+                                       [text](std::string t) { *text = std::move(t); });
+    editor.bordered = false;
+    return AnyView(Representable("editor", editor, {200, 60, true, false}))
+        .padding(10)
+        .background(Color::rgba(behind));
+  };
+  ViewWidget w{page(0xCC2222FF)};
+  w.resize(220, 80);
+  w.show();
+  w.settle();
+  auto* edit = w.findChild<QTextEdit*>();
+  ASSERT_TRUE(edit);
+  // Below the text, right of it: only what lies behind the editor shows there.
+  auto shown = [&] {
+    QApplication::processEvents();
+    const QPoint at = edit->mapToGlobal(QPoint(edit->width() - 8, edit->height() - 8));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, at.x(), at.y(), 1, 1)
+        .toImage()
+        .pixel(0, 0);
+  };
+  auto becomes = [&](QRgb colour) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (shown() != colour && std::chrono::steady_clock::now() < until)
+      foundation::MainRunLoop::runFor(std::chrono::milliseconds(10));
+    return shown() == colour;
+  };
+  EXPECT_TRUE(becomes(qRgb(0xCC, 0x22, 0x22)));
+  w.setRoot(page(0x2266CCFF));
+  w.settle();
+  EXPECT_TRUE(becomes(qRgb(0x22, 0x66, 0xCC)));
+  edit->moveCursor(QTextCursor::End);
+  key(*edit, Qt::Key_X, Qt::NoModifier, "x");
+  EXPECT_TRUE(becomes(qRgb(0x22, 0x66, 0xCC))) << std::hex << shown();
+  EXPECT_EQ(*text, "typedx");
 }
 
 TEST(QtViewWidget, SamplePageScreenshot) {

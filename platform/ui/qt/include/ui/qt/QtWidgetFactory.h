@@ -49,6 +49,9 @@ class QtHostedWidget : public HostedWidget {
   bool hasLayerFocus() const { return layerFocus_; }
   // Follows the window's palette when the schemes agree, else takes the scheme's own.
   void setColorScheme(ColorScheme scheme) override;
+  // What the window draws behind the widget may have changed there; `duringPaint`: told while
+  // the window paints.
+  virtual void behindChanged(bool /*duringPaint*/) {}
 
  protected:
   explicit QtHostedWidget(QtWidgetFactory& factory) : factory_(&factory) {
