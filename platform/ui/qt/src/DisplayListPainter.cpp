@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QPainterPath>
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <type_traits>
@@ -184,24 +183,6 @@ std::optional<QRect> wholePixelRect(const Path& path, const QTransform& transfor
   if (QRectF(aligned) != mapped || aligned.isEmpty()) return std::nullopt;
   return aligned;
 }
-
-// Qt blends a fill of more than some 95 rows on its thread pool, whose wake-ups cost the UI
-// thread more than the blend of a window's rows: a large fill goes in bands that it blends on
-// the calling thread. Each pixel is filled once, as by one fill, where the bands fall on whole
-// pixels.
-void fillRect(QPainter& painter, const QRect& rect, const QColor& color) {
-  constexpr int kBandRows = 64;
-  const QTransform& t = painter.transform();
-  const bool whole = t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
-                     t.dy() == std::floor(t.dy());
-  if (rect.height() <= kBandRows || !whole) {
-    painter.fillRect(rect, color);
-    return;
-  }
-  for (int y = rect.top(); y <= rect.bottom(); y += kBandRows)
-    painter.fillRect(
-        QRect(rect.left(), y, rect.width(), std::min(kBandRows, rect.bottom() + 1 - y)), color);
-}
 }  // namespace
 
 std::vector<WidgetPlacement> widgetPlacements(const DisplayList& list) {
@@ -284,7 +265,7 @@ std::vector<WidgetPlacement> paintDisplayList(const DisplayList& list, QPainter&
             // A background on whole pixels needs no path rasterised (a window-sized one is
             // drawn at every hot key).
             if (const auto rect = wholePixelRect(item.path, painter.transform()))
-              fillRect(painter, *rect, toQColor(item.color));
+              painter.fillRect(*rect, toQColor(item.color));
             else
               painter.fillPath(toQPainterPath(item.path), toQColor(item.color));
           } else if constexpr (std::is_same_v<T, DisplayItem::StrokePath>) {
