@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "MakeView.h"
-#include "ui/SystemEnvironment.h"
-#include "ui/TextMeasurer.h"
+#include "TextLayoutOfNode.h"
 #include "ui/TextValue.h"
 #include "ui/node/Primitive.h"
 
@@ -16,12 +15,7 @@ namespace {
 
 TextLayout layOut(const Node& node, const std::string& text, std::optional<double> width) {
   const Environment& env = node.environment();
-  TextLayoutDefaults defaults;
-  defaults.font = resolvedEnvironmentFont(env);
-  defaults.lineSpacing = env.get<LineSpacingKey>();
-  defaults.alignment = env.get<MultilineTextAlignmentKey>();
-  defaults.imageScale = env.get<ImageScaleKey>();
-  return env.get<TextMeasurerKey>()->layout(Text::verbatim(text), defaults, width);
+  return env.get<TextMeasurerKey>()->layout(Text::verbatim(text), defaultsOf(env), width);
 }
 
 class TextRoomView final : public Primitive {
@@ -56,11 +50,7 @@ class TextRoomView final : public Primitive {
   }
   double guide(const Node& node, VAlign g) const override {
     const auto* room = node.localIfAny<Room>();
-    const TextLayout* layout = room && room->placed ? &*room->placed : nullptr;
-    if (!layout || layout->lines.empty()) return Primitive::guide(node, g);
-    if (g == VAlign::firstTextBaseline) return layout->firstBaseline;
-    if (g == VAlign::firstLineCenter) return layout->lines.front().frame.midY();
-    return Primitive::guide(node, g);
+    return textGuide(*this, node, room && room->placed ? &*room->placed : nullptr, g);
   }
   std::optional<Rect> ownInk(const Node&) const override { return std::nullopt; }
   void render(const Node&, RenderContext&) const override {}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "TextLayoutOfNode.h"
 #include "ui/FakeTextMeasurer.h"
 #include "ui/SystemEnvironment.h"
 #include "ui/TextSelectionGroup.h"
@@ -14,15 +15,6 @@
 namespace ui {
 namespace detail {
 namespace {
-
-TextLayoutDefaults defaultsOf(const Environment& env) {
-  TextLayoutDefaults d;
-  d.font = resolvedEnvironmentFont(env);
-  d.lineSpacing = env.get<LineSpacingKey>();
-  d.alignment = env.get<MultilineTextAlignmentKey>();
-  d.imageScale = env.get<ImageScaleKey>();
-  return d;
-}
 
 // A text selection: byte offsets where it started and where it is now.
 struct Selection {
@@ -95,11 +87,7 @@ class TextView final : public Primitive {
     node.local<TextLayouts>().placed = layoutFor(node, p.width);
   }
   double guide(const Node& node, VAlign g) const override {
-    const TextLayout* layout = placed(node);
-    if (!layout || layout->lines.empty()) return Primitive::guide(node, g);
-    if (g == VAlign::firstTextBaseline) return layout->firstBaseline;
-    if (g == VAlign::firstLineCenter) return layout->lines.front().frame.midY();
-    return Primitive::guide(node, g);
+    return textGuide(*this, node, placed(node), g);
   }
 
   void render(const Node& node, RenderContext& context) const override {
