@@ -6,6 +6,7 @@
 #define CURL_DISABLE_TYPECHECK  // the checking macros would stand for the functions defined here
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <openssl/crypto.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,8 +14,21 @@
 
 namespace {
 
+// OpenSSL, which libcurl brings, frees its state in an exit handler of its own, while the HTTP
+// thread may still be inside it: the program crashed on its way out. Told first, it leaves its
+// state to the exit itself. Called through the loader, so that the start does not load it.
+void keepTlsStateThroughExit() {
+  void* crypto = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+  if (!crypto) return;  // a libcurl built on another TLS library
+  if (auto init =
+          reinterpret_cast<decltype(&OPENSSL_init_crypto)>(dlsym(crypto, "OPENSSL_init_crypto"))) {
+    init(OPENSSL_INIT_NO_ATEXIT, nullptr);
+  }
+}
+
 void* library() {
   static void* const handle = [] {
+    keepTlsStateThroughExit();
     void* h = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (!h) {
       std::fprintf(stderr, "Quillcast: cannot load libcurl: %s\n", dlerror());

@@ -1,12 +1,51 @@
 #include "URLSessionCurlEngine.h"
 
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "foundation/ThreadName.h"
 
 namespace foundation::detail {
 namespace {
+
+// Engines whose thread may still run when the program exits. The libraries libcurl brings free
+// their state in exit handlers; a thread still inside them crashed the exit. Never destroyed:
+// the exit handler reads it.
+struct RunningEngines {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<CurlEngine>> engines;
+};
+
+RunningEngines& runningEngines() {
+  static auto* const engines = new RunningEngines;
+  return *engines;
+}
+
+void stopRunningEngines() {
+  std::vector<std::shared_ptr<CurlEngine>> engines;
+  {
+    RunningEngines& running = runningEngines();
+    std::lock_guard lock(running.mutex);
+    for (const auto& weak : running.engines) {
+      if (auto engine = weak.lock()) engines.push_back(std::move(engine));
+    }
+    running.engines.clear();
+  }
+  for (const auto& engine : engines) engine->shutDown();
+}
+
+// Before the engine loads libcurl: OpenSSL, told so as it is loaded, keeps its state through the
+// exit (CurlOnDemand.cpp); the libraries' own finalisers run after every exit handler.
+void stopAtExit(const std::shared_ptr<CurlEngine>& engine) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { std::atexit(stopRunningEngines); });
+  RunningEngines& running = runningEngines();
+  std::lock_guard lock(running.mutex);
+  std::erase_if(running.engines, [](const auto& weak) { return weak.expired(); });
+  running.engines.push_back(engine);
+}
 
 CURLM* newMultiHandle() {
   static std::once_flag initialised;
@@ -34,6 +73,7 @@ CurlEngine::~CurlEngine() {
 
 std::shared_ptr<CurlEngine> CurlEngine::start() {
   std::shared_ptr<CurlEngine> engine(new CurlEngine());
+  stopAtExit(engine);
   // The thread shares ownership so that a detached loop can finish after its owner is gone.
   std::lock_guard lock(engine->mutex_);
   engine->thread_ = std::thread([engine] {
@@ -58,16 +98,19 @@ void CurlEngine::post(std::function<void()> command) {
 
 void CurlEngine::shutDown() {
   CURLM* multi = nullptr;
+  std::thread thread;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
     multi = multi_;
+    thread = std::move(thread_);
   }
   if (multi) curl_multi_wakeup(multi);
+  if (!thread.joinable()) return;
   if (isCurrent()) {
-    thread_.detach();
-  } else if (thread_.joinable()) {
-    thread_.join();
+    thread.detach();
+  } else {
+    thread.join();
   }
 }
 

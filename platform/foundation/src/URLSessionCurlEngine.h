@@ -33,7 +33,7 @@ class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
   // Runs `command` on the engine thread, after the commands posted before it. Any thread.
   void post(std::function<void()> command);
   // Ends the loop; pending commands are dropped. Joins the thread, unless called on it (the
-  // thread then finishes on its own). Any thread, once.
+  // thread then finishes on its own). Any thread; later calls return at once.
   void shutDown();
   bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -664,6 +667,26 @@ TEST_F(URLSessionTest, ASessionInvalidatedBeforeAnyTaskStartsNoThreadAndCancelsL
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, URLError::Code::cancelled);
   EXPECT_TRUE(server.requests().empty());
+}
+
+// The program may exit while the HTTP thread is inside the TLS library (here it sets up one
+// connection after another): that library must not tear its state down under the thread.
+TEST_F(URLSessionTest, ExitingWhileTlsConnectionsStartEndsTheProgramCleanly) {
+  const std::string https = "https" + server.url("/").substr(4);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int delayMs : {2, 10, 25}) {
+    SCOPED_TRACE(delayMs);
+    EXPECT_EXIT(
+        {
+          // A fault after the exit began would otherwise still end the process with status 0.
+          for (int signal : {SIGSEGV, SIGBUS}) std::signal(signal, [](int) { _exit(70); });
+          const auto session = URLSession::shared();
+          for (int i = 0; i < 10; ++i) session->dataTask(URLRequest(*URL::parse(https)))->resume();
+          std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace
