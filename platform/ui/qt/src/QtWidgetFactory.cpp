@@ -277,6 +277,7 @@ class TextEditWidget final : public QtHostedWidget {
         edit_(d.bordered ? new QTextEdit(parent) : new BackedTextEdit(parent)),
         desc_(d),
         events_(std::move(events)) {
+    if (!d.bordered) backed_ = static_cast<BackedTextEdit*>(edit_.data());
     edit_->hide();
     edit_->setAcceptRichText(false);
     edit_->setTabChangesFocus(true);
@@ -330,8 +331,7 @@ class TextEditWidget final : public QtHostedWidget {
     }
   }
   void behindChanged(bool duringPaint) override {
-    if (auto* backed = dynamic_cast<BackedTextEdit*>(edit_.data()))
-      backed->behindChanged(duringPaint);
+    if (backed_) backed_->behindChanged(duringPaint);
   }
   std::optional<Size> sizeThatFits(ProposedSize p) const override {
     if (!desc_.growsWithContent) return std::nullopt;
@@ -358,6 +358,7 @@ class TextEditWidget final : public QtHostedWidget {
   }
 
   QPointer<QTextEdit> edit_;
+  QPointer<BackedTextEdit> backed_;  // edit_, when borderless
   TextEditorWidget desc_;
   HostedWidgetEvents events_;
   bool setting_ = false;

@@ -155,6 +155,16 @@ void ViewWidget::applyEnvironment() {
   applyingEnvironment_ = false;
 }
 
+// Each hosted widget that `region` touches (all without one), or passes within `margin` of, is
+// told that what lies behind it changed.
+void ViewWidget::tellBehindChanged(const QRegion* region, int margin, bool duringPaint) {
+  for (QtHostedWidget* w : factory_->widgets()) {
+    if (!w->widget()) continue;
+    const QRect around = w->widget()->geometry().adjusted(-margin, -margin, margin, margin);
+    if (!region || region->intersects(around)) w->behindChanged(duringPaint);
+  }
+}
+
 void ViewWidget::releaseCaches() {
   // After the frame that removed the content, once its nodes and their text are gone.
   foundation::DispatchQueue::main().async([alive = std::weak_ptr<bool>(alive_), this] {
@@ -243,9 +253,7 @@ void ViewWidget::runFrame() {
   QRegion region;
   for (const Rect& r : changed.rects())
     region += QRectF(r.x, r.y, r.width, r.height).toAlignedRect();
-  for (QtHostedWidget* w : factory_->widgets())
-    if (w->widget() && region.intersects(w->widget()->geometry()))
-      w->behindChanged(painting_ != nullptr);
+  tellBehindChanged(&region, 0, painting_ != nullptr);
   // A frame run by a paint event: the paint draws it where it paints (on a window just shown,
   // everywhere), and only what changed outside that waits for another paint.
   if (painting_) region -= *painting_;
@@ -328,9 +336,7 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
   }
   paintedSinceShown_ = true;
   // Painted around a hosted widget (the whole window, say): what lies behind it is painted again.
-  for (QtHostedWidget* w : factory_->widgets())
-    if (w->widget() && e->region().intersects(w->widget()->geometry().adjusted(-1, -1, 1, 1)))
-      w->behindChanged(true);
+  tellBehindChanged(&e->region(), 1, true);
   QPainter painter(this);
   RepaintRegion area;
   for (const QRect& r : e->region())
@@ -344,7 +350,7 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
 void ViewWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // What changed while hidden is drawn in the first paint, behind the hosted widgets too.
-  for (QtHostedWidget* w : factory_->widgets()) w->behindChanged(false);
+  tellBehindChanged(nullptr, 0, false);
   paintedSinceShown_ = false;
   hiddenAfterShown_ = false;
 }

@@ -74,6 +74,7 @@ class ViewWidget : public QWidget {
   void runFrame();
   void applyEnvironment();
   void releaseCaches();
+  void tellBehindChanged(const QRegion* region, int margin, bool duringPaint);
   bool press(QMouseEvent* event);
   void passFocusToHostedWidget();
 
