@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,6 +288,33 @@ TEST(Panel, ShownAgainWhileTheWindowManagerIsSlowIsNoLoss) {
   EXPECT_TRUE(panel->isVisible());
   EXPECT_TRUE(panel->isKey());
   EXPECT_EQ(losses, 0);
+}
+
+// A desktop where nothing gives the panel the keyboard (here no window manager answers its
+// request). The widgets, which took the panel for active as it was shown, are told otherwise
+// after the grace, and the keyboard stays in the editor.
+TEST(Panel, AKeyboardNeverGivenIsTakenBackFromTheWidgetsAfterTheGrace) {
+  desktoptest::Desktop desktop(/*windowManager=*/false);
+  QUILL_REQUIRE_DESKTOP(desktop);
+  auto& x = desktop.x();
+  const xcb_window_t editor = x.createWindow(0, true);
+  xcb_set_input_focus(x.get(), XCB_INPUT_FOCUS_POINTER_ROOT, editor, XCB_CURRENT_TIME);
+  x.sync();
+
+  auto panel = makePanel();
+  panel->show(desktoptest::serverTime(x));
+  QWidget* field = QApplication::focusWidget();
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(field->isActiveWindow()) << "the widgets take the shown panel for active at once";
+  pumpFor(300ms);
+  EXPECT_TRUE(field->isActiveWindow()) << "taken back within the grace";
+  EXPECT_TRUE(pumpUntil([&] { return !field->isActiveWindow(); }, 5s));
+  EXPECT_FALSE(panel->isKey());
+  EXPECT_TRUE(panel->isVisible());
+  testx11::Reply<xcb_get_input_focus_reply_t> focus(
+      xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+  ASSERT_TRUE(focus);
+  EXPECT_EQ(focus->focus, editor);
 }
 
 TEST(Panel, FrameIsSavedAndRestoredWithinTheScreens) {
